@@ -1,0 +1,10 @@
+#include "ui/Events.h"
+
+wxDEFINE_EVENT(EVT_SHAPING_UPDATE, wxThreadEvent);
+wxDEFINE_EVENT(EVT_CANVAS_SIZE, wxCommandEvent);
+wxDEFINE_EVENT(EVT_ELEMENT, wxCommandEvent);
+wxDEFINE_EVENT(EVT_INSERT, wxCommandEvent);
+wxDEFINE_EVENT(EVT_SHAPING, wxCommandEvent);
+wxDEFINE_EVENT(EVT_FLUCT_CHANGE, wxCommandEvent);
+wxDEFINE_EVENT(EVT_FLUCT_AUTO, wxCommandEvent);
+wxDEFINE_EVENT(EVT_PREFERENCES_UPDATE, wxCommandEvent);
