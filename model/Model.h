@@ -99,6 +99,7 @@ class Model : public virtual Geometry {
     // ---- files ----
 
     // ---- hydrogens and structure queries ----
+    BondPtr findConjugatedBond(const BondPtr& bond) const;
 
     // ---- geometry export ----
     std::vector<SphereData> getSphereData() const override;
