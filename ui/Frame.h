@@ -1,0 +1,189 @@
+// The main window: menus, toolbar, drawing panel, status line and the services the rest of
+// the program calls on it.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include <wx/cmdproc.h>
+#include <wx/event.h>
+#include <wx/frame.h>
+#include <wx/toolbar.h>
+
+#include "model/Model.h"
+#include "ui/Events.h"
+
+class VulkanCanvas;
+class Preferences;
+namespace KV {
+class Shaping;
+class Tutorial;
+} // namespace KV
+
+// Own command identifiers. Handlers bind ranges of them and compute with them (the checked
+// view-model item is ID_VIEW_MODEL_SF + molModel), so values and order are fixed.
+enum {
+    ID_EDIT_DELETE = 6001,
+    ID_SELECT_ALL_DE = 6002,
+    ID_SELECT_FREEFORM = 6003,
+    ID_VIEW_RESET = 6004,
+    ID_VIEW_MODEL_SF = 6005,
+    ID_VIEW_MODEL_BS = 6006,
+    ID_VIEW_MODEL_ST = 6007,
+    ID_TOOL_SHAPING = 6008,
+    ID_TOOL_HYDROGENATE = 6009,
+    ID_TOOL_SCREENSHOT = 6010,
+    ID_TOOL_CENTER = 6011,
+    ID_WINDOW_CLOSE_ALL = 6012,
+    ID_WINDOW_ELEMENTS = 6013,
+    ID_WINDOW_CONTROLS = 6014,
+    ID_WINDOW_INSERT = 6015,
+    ID_WINDOW_SHAPING = 6016,
+    ID_HELP_TUTORIAL = 6017,
+    ID_HELP_WHATSNEW = 6018,
+    ID_HELP_LICENSE = 6019,
+};
+
+class Frame : public wxFrame {
+  public:
+    // ---- labels and help texts ----
+    static const std::string LABEL_MENU_SELECT;
+    static const std::string LABEL_MENU_VIEW;
+    static const std::string LABEL_MENU_TOOLS;
+    static const std::string LABEL_MENU_WINDOWS;
+    static const std::string LABEL_FILE_NEW;
+    static const std::string LABEL_FILE_OPEN;
+    static const std::string LABEL_FILE_SAVE;
+    static const std::string LABEL_FILE_SAVEAS;
+    static const std::string LABEL_EDIT_UNDO;
+    static const std::string LABEL_EDIT_REDO;
+    static const std::string LABEL_EDIT_DELETE;
+    static const std::string LABEL_SELECT_ALL_DE;
+    static const std::string LABEL_SELECT_FREEFORM;
+    static const std::string LABEL_VIEW_RESET;
+    static const std::string LABEL_VIEW_ZOOM_IN;
+    static const std::string LABEL_VIEW_ZOOM_OUT;
+    static const std::string LABEL_VIEW_MODEL_SF;
+    static const std::string LABEL_VIEW_MODEL_BS;
+    static const std::string LABEL_VIEW_MODEL_ST;
+    static const std::string LABEL_TOOL_SHAPING;
+    static const std::string LABEL_TOOL_HYDROGENATE;
+    static const std::string LABEL_TOOL_SCREENSHOT;
+    static const std::string LABEL_TOOL_CENTER;
+    static const std::string LABEL_WINDOW_CLOSE_ALL;
+    static const std::string LABEL_WINDOW_ELEMENTS;
+    static const std::string LABEL_WINDOW_CONTROLS;
+    static const std::string LABEL_WINDOW_INSERT;
+    static const std::string LABEL_WINDOW_SHAPING;
+    static const std::string LABEL_HELP_TUTORIAL;
+    static const std::string LABEL_HELP_WHATSNEW;
+    static const std::string LABEL_HELP_LICENSE;
+    static const std::string LABEL_HELP_ABOUT;
+    static const std::string HELP_FILE_NEW;
+    static const std::string HELP_FILE_OPEN;
+    static const std::string HELP_FILE_SAVE;
+    static const std::string HELP_FILE_SAVEAS;
+    static const std::string HELP_FILE_PREFERENCES;
+    static const std::string HELP_EDIT_UNDO;
+    static const std::string HELP_EDIT_REDO;
+    static const std::string HELP_EDIT_DELETE;
+    static const std::string HELP_SELECT_ALL;
+    static const std::string HELP_SELECT_ALL_DE;
+    static const std::string HELP_SELECT_FREEFORM;
+    static const std::string HELP_VIEW_RESET;
+    static const std::string HELP_VIEW_ZOOM_IN;
+    static const std::string HELP_VIEW_ZOOM_OUT;
+    static const std::string HELP_VIEW_MODEL_SF;
+    static const std::string HELP_VIEW_MODEL_BS;
+    static const std::string HELP_VIEW_MODEL_ST;
+    static const std::string HELP_TOOL_SHAPING;
+    static const std::string HELP_TOOL_HYDROGENATE;
+    static const std::string HELP_TOOL_SCREENSHOT;
+    static const std::string HELP_TOOL_CENTER;
+    static const std::string HELP_WINDOW_CLOSE_ALL;
+    static const std::string HELP_WINDOW_ELEMENTS;
+    static const std::string HELP_WINDOW_CONTROLS;
+    static const std::string HELP_WINDOW_INSERT;
+    static const std::string HELP_WINDOW_SHAPING;
+    static const std::string HELP_HELP_TUTORIAL;
+    static const std::string HELP_HELP_WHATSNEW;
+    static const std::string HELP_HELP_LICENSE;
+    static const std::string HELP_HELP_ABOUT;
+    // Clipboard format of packed molecule fragments.
+    static const std::string KV_DATA_FORMAT;
+
+    // ---- members (declaration order is destruction order, reversed) ----
+    wxToolBar* toolBar = nullptr;
+    VulkanCanvas* canvas = nullptr;
+    std::shared_ptr<KV::Model> model;
+    std::unique_ptr<wxCommandProcessor> commandProcessor;
+    std::unique_ptr<KV::Shaping> shaping;
+    std::unique_ptr<KV::Tutorial> tutorial;
+    std::unique_ptr<Preferences> preferences;
+    std::string filename;
+    bool firstShow = false;
+    // Open tool windows by their menu identifier; the window tree owns them.
+    std::map<int, wxWindow*> windows;
+
+    Frame();
+    ~Frame() override;
+
+    // ---- services ----
+    // Message in field 0, model summary in fields 1 to 4.
+    void setStatus(std::string text);
+    // Hands the command to the undo history, which takes ownership of it.
+    bool submit(wxCommand* command, bool storeIt);
+    // Directory of the executable, without a trailing separator.
+    std::string getResDir();
+    // Brings menu item, tool and the dependent tool window in line with a checked state.
+    void updateUI(int id, bool checked);
+
+    // ---- actions ----
+    std::string getFilename(std::string path);
+    void processBadFileStatus(std::string path, KV::FileStatus status);
+    void loadFile(std::string path, bool storeIt);
+    std::string readToString(std::string path);
+    // Advances an active tutorial and refreshes its window.
+    void advanceTutorial();
+
+    void OnFile(wxCommandEvent& event);
+    void OnEdit(wxCommandEvent& event);
+    void OnSelect(wxCommandEvent& event);
+    void OnView(wxCommandEvent& event);
+    void OnTool(wxCommandEvent& event);
+    void OnHelp(wxCommandEvent& event);
+    void OnElement(wxCommandEvent& event);
+    void OnInsert(wxCommandEvent& event);
+    void OnPreferencesUpdate(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
+    // First show: restores the tool windows and loads the file named on the command line
+    // (FrameShow.cpp; uses showWindow and askAboutTutorial below).
+    void OnShow(wxShowEvent& event);
+
+    // ---- shaping ----
+    // Runs on the shaping worker thread.
+    void makeShapingStep(bool first);
+    void OnShaping(wxCommandEvent& event);
+    void OnShapingUpdate(wxThreadEvent& event);
+
+    // ---- tool windows ----
+    // (registry, creation, placement and closing of the tool windows; FrameWindows.cpp)
+    wxWindow* getWindow(int id);
+    wxWindow* createWindow(int id);
+    void showWindow(int id, bool show);
+    void repositionWindows();
+    void askAboutTutorial();
+    void OnWindow(wxCommandEvent& event);
+    void OnWindowClose(wxCloseEvent& event);
+    void OnMove(wxMoveEvent& event);
+    void OnCanvasSize(wxCommandEvent& event);
+    void OnFluctChange(wxCommandEvent& event);
+    void OnFluctAuto(wxCommandEvent& event);
+    // ---- end of tool windows ----
+
+  private:
+    void buildMenus();
+    void buildToolBar();
+    void restoreGeometry();
+};
