@@ -1,0 +1,79 @@
+// The GPU records, the fixed meshes and the per-frame instance data, built on the CPU only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <vulkan/vulkan_core.h>
+
+#include "model/Geometry.h"
+
+// Mesh vertex, vertex binding 0.
+struct Vertex {
+    glm::vec3 pos;
+    glm::vec3 normal;
+    glm::vec2 texCoord;
+};
+static_assert(sizeof(Vertex) == 32);
+
+// One sphere, cylinder or rectangle, vertex binding 1: the mesh is scaled per axis by `scale`,
+// turned by `angle` radians about `axis` and moved by `position`.
+struct InstanceData {
+    glm::vec3 position;
+    glm::vec3 color;
+    glm::vec3 scale;
+    glm::vec3 axis;
+    float angle;
+    uint32_t selected;
+};
+static_assert(sizeof(InstanceData) == 56);
+
+struct MeshCounts {
+    uint32_t sphereVertexCount = 0;
+    uint32_t sphereIndexCount = 0;
+    uint32_t cylinderVertexCount = 0;
+    uint32_t cylinderIndexCount = 0;
+    uint32_t rectVertexCount = 0;
+    uint32_t rectIndexCount = 0;
+};
+
+// How many records the buffers hold, from the geometry's maxima: negative maxima count as 0
+// and the outline stops where 16-bit indices end.
+struct Capacities {
+    uint32_t spheres = 0;
+    uint32_t cylinders = 0;
+    uint32_t rects = 0;
+    uint32_t polyPoints = 0;
+
+    static Capacities from(const KV::Geometry& geometry);
+    // Instance records: every sphere, cylinder and rectangle, plus the outline's one.
+    uint64_t instances() const { return uint64_t(spheres) + cylinders + rects + 1; }
+};
+
+// Draw commands, in this order, all with the mesh index buffer.
+enum DrawCommand : uint32_t { DRAW_SPHERES = 0, DRAW_CYLINDERS, DRAW_RECT, DRAW_OUTLINE };
+using DrawCommands = std::array<VkDrawIndexedIndirectCommand, 4>;
+
+void generateSphere(std::vector<Vertex>& vertices, std::vector<uint16_t>& indices);
+void generateCylinder(std::vector<Vertex>& vertices, std::vector<uint16_t>& indices);
+void generateRect(std::vector<Vertex>& vertices, std::vector<uint16_t>& indices);
+
+// Sphere, cylinder and square concatenated, then the outline indices 0 .. polyPoints - 1.
+MeshCounts buildMeshes(uint32_t polyPoints, std::vector<Vertex>& vertices,
+                       std::vector<uint16_t>& indices);
+// The fixed columns of the four draw commands; every per-frame count is 0.
+DrawCommands initialDrawCommands(const MeshCounts& counts);
+
+// What one frame writes into the instance, indirect and outline buffers.
+struct FrameData {
+    DrawCommands drawCommands{};
+    std::vector<InstanceData> instances;
+    std::vector<Vertex> polyVertices;
+
+    // Fetches spheres, cylinders, rectangle and outline from the geometry and rebuilds the
+    // records and counts; every kind is clamped to its capacity, so the records always fit.
+    void update(const KV::Geometry& geometry, const Capacities& capacities);
+};

@@ -1,0 +1,292 @@
+// The molecule renderer: Vulkan on an XCB window, driven by a render thread of its own.
+//
+// Usage (all public calls from one thread, the owner's main thread, unless noted):
+//
+//   auto engine = std::make_unique<VulkanEngine>(connection, windowId, model, options);
+//   engine->resize(w, h);  // on every size change; ignores a zero side
+//   engine->draw();        // on every paint; requests made during a frame give one more frame
+//   engine->rotate(delta); engine->zoom(power); ...           // camera, then draw()
+//   int i = engine->getSphereFromWindowPoint(point);           // picking
+//   VulkanEngine::Screenshot shot = engine->screenshot();      // pixels of a fresh frame
+//   engine.reset();        // stops the render thread, which destroys every Vulkan object
+//
+// The constructor returns at once; the render thread creates the Vulkan objects and then serves
+// requests. Requests made meanwhile wait for it. The X connection and the window id are obtained
+// by the caller (on its own thread) and must outlive the engine.
+//
+// Errors on the render thread (every Vulkan failure, missing shader or texture files) end the
+// render loop; the message is handed to Options::onError, called on the render thread. The owner
+// forwards it to its main thread. After an error the engine draws nothing more, screenshot()
+// returns an empty picture and the destructor still returns promptly.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <vulkan/vulkan.h>
+
+#include "model/Geometry.h"
+#include "render/Camera.h"
+#include "render/FrameData.h"
+
+struct xcb_connection_t;
+
+struct EngineOptions {
+    // Called on the render thread with the message of the error that ended the render loop.
+    std::function<void(const std::string&)> onError;
+    // Enables the Khronos validation layer with a debug messenger; every warning or error
+    // message it reports is handed to onValidationMessage (on whichever thread raised it).
+    bool validation = false;
+    std::function<void(const std::string&)> onValidationMessage;
+    // Called on the render thread at the start of every frame (diagnostics and tests).
+    std::function<void()> beforeFrame;
+};
+
+class VulkanEngine {
+  public:
+    using Vertex = ::Vertex;
+    using InstanceData = ::InstanceData;
+
+    using Options = EngineOptions;
+
+    // Pixels of a drawn frame: width * height * 3 bytes, rows top first, R, G, B, no padding.
+    struct Screenshot {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        std::vector<uint8_t> pixels;
+    };
+
+    static const std::vector<const char*> requiredExtensions;
+
+    VulkanEngine(xcb_connection_t* connection, uint32_t window,
+                 std::shared_ptr<KV::Geometry> geometry, Options options = {});
+    ~VulkanEngine();
+    VulkanEngine(const VulkanEngine&) = delete;
+    VulkanEngine& operator=(const VulkanEngine&) = delete;
+
+    // ---- render thread control ----
+    void start();
+    void stop();
+    bool isRunning();
+    // Asks for a frame.
+    void draw();
+    // Asks for a new drawing size and a frame at it; blocks while an earlier resize is pending.
+    void resize(uint32_t width, uint32_t height);
+    // Frames drawn (submitted) so far.
+    uint64_t frameCount() const { return framesDrawn.load(); }
+    // Waits until the render thread has no pending request and sleeps; false on time-out or when
+    // the thread has ended.
+    bool waitUntilIdle(int timeoutMs);
+
+    // Name of the chosen device; empty until the render thread has chosen one.
+    std::string deviceName();
+
+    // ---- camera and picking (pixels, origin top-left; selection points in unit coordinates) ----
+    void rotate(glm::vec2 delta);
+    void zoom(float power);
+    void resetView();
+    void moveEverything(glm::vec2 delta);
+    glm::vec3 getDisplacement(glm::vec2 delta);
+    glm::vec3 getPositionFromPoint(glm::vec2 point);
+    glm::vec2 getPosInCameraPlane(glm::vec2 point);
+    glm::vec2 getDisplacementInCameraPlane(glm::vec2 delta);
+    glm::vec3 getPositionInCameraSpace(glm::vec3 position);
+    int getSphereFromWindowPoint(glm::vec2 point);
+    std::vector<int> getSpheresInsideRect(const std::vector<glm::vec2>& points);
+    std::vector<int> getSpheresInsidePoly(const std::vector<glm::vec2>& points);
+    // A copy of the camera as the next frame will use it.
+    Camera camera();
+
+    // Draws a fresh frame and returns its pixels, with the size they have. Blocks until the render
+    // thread has served the request; empty when nothing can be drawn (not initialised, failed).
+    Screenshot screenshot();
+
+  private:
+    // ---- thread (engine_thread.cpp) ----
+    void run();
+    void drawFrame();
+    void fail(const std::string& message);
+
+    // ---- device, swapchain, pipelines (device.cpp, swapchain.cpp) ----
+    void initVulkan();
+    void createInstance();
+    void createSurface();
+    void pickPhysicalDevice();
+    void createLogicalDevice();
+    void createDescriptorSetLayout();
+    void createCommandPool();
+    void createSyncObjects();
+    void createSwapchainAndDependents();
+    void cleanupSwapchainAndDependents();
+    void recreateSwapchainAndDependents();
+    void createRenderPass();
+    void createPipelines();
+    void createFramebuffers();
+    void createUniformBuffers();
+    void createDescriptorSets();
+    void recordCommandBuffers();
+    void cleanup();
+    uint32_t findMemoryType(uint32_t typeFilter, VkMemoryPropertyFlags properties);
+    void createBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VkMemoryPropertyFlags properties,
+                      VkBuffer& buffer, VkDeviceMemory& memory);
+    void createImage(uint32_t width, uint32_t height, uint32_t mipLevels,
+                     VkSampleCountFlagBits samples, VkFormat format, VkImageTiling tiling,
+                     VkImageUsageFlags usage, VkMemoryPropertyFlags properties, VkImage& image,
+                     VkDeviceMemory& memory);
+    VkImageView createImageView(VkImage image, VkFormat format, VkImageAspectFlags aspect,
+                                uint32_t mipLevels);
+    VkSampleCountFlagBits getMaxUsableSampleCount();
+    VkCommandBuffer createOneTime();
+    void submitOneTime(VkCommandBuffer commandBuffer);
+    static std::vector<char> readFile(const std::string& path);
+    VkShaderModule createShaderModule(const std::string& path);
+    void drawIndirect(VkCommandBuffer commandBuffer, VkBuffer buffer, uint32_t first,
+                      uint32_t count);
+
+    // ---- meshes, buffers, texture (meshes.cpp, texture.cpp) ----
+    void createMeshes();
+    template <typename T>
+    void createDataBuffer(const std::vector<T>& data, VkBufferUsageFlags usage, VkBuffer& buffer,
+                          VkDeviceMemory& memory);
+    void createFrameBuffers();
+    void updateModelBuffers();
+    void updateUniformBuffer(uint32_t image);
+    void loadTexture(VkImage& image, VkDeviceMemory& memory, VkImageView& view, VkSampler& sampler);
+    void transitionImageLayout(VkImage image, VkFormat format, VkImageLayout oldLayout,
+                               VkImageLayout newLayout, uint32_t levels);
+    void generateMipmaps(VkImage image, VkFormat format, int32_t width, int32_t height,
+                         uint32_t levels);
+
+    // ---- screenshot (screenshot.cpp) ----
+    void captureImage(uint32_t image);
+    static void insertImageMemoryBarrier(VkCommandBuffer commandBuffer, VkImage image,
+                                         VkAccessFlags srcAccess, VkAccessFlags dstAccess,
+                                         VkImageLayout oldLayout, VkImageLayout newLayout,
+                                         VkPipelineStageFlags srcStage,
+                                         VkPipelineStageFlags dstStage);
+
+    static constexpr int FRAME_SLOTS = 2;
+
+    // Given by the owner.
+    xcb_connection_t* connection;
+    uint32_t window;
+    std::shared_ptr<KV::Geometry> geometry;
+    Options options;
+
+    // Thread state; mutex guards the flags, the pending size and the screenshot hand-over.
+    std::thread renderThread;
+    std::mutex mutex;
+    std::condition_variable condition;
+    std::condition_variable screenshotCondition;
+    bool running = false;
+    bool threadEnded = false;
+    bool idle = false;
+    bool drawRequested = false;
+    bool resizeRequested = false;
+    uint32_t requestedWidth = 0;
+    uint32_t requestedHeight = 0;
+    bool screenshotRequested = false;
+    bool screenshotServed = false;
+    Screenshot screenshotResult;
+    uint32_t imageIndex = 0;
+    unsigned currentFrame = 0;
+    std::atomic<uint64_t> framesDrawn{0};
+
+    // Camera, written by the owner's thread and copied by each frame; cameraMutex guards it.
+    std::mutex cameraMutex;
+    Camera cam;
+
+    // Device name, written by the render thread once a device is chosen.
+    std::mutex nameMutex;
+    std::string chosenDeviceName;
+
+    // Device-lifetime objects.
+    VkInstance instance = VK_NULL_HANDLE;
+    VkDebugUtilsMessengerEXT debugMessenger = VK_NULL_HANDLE;
+    VkSurfaceKHR surface = VK_NULL_HANDLE;
+    VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
+    VkDevice device = VK_NULL_HANDLE;
+    uint32_t graphicsFamily = 0;
+    uint32_t presentFamily = 0;
+    bool portabilitySubset = false;
+    VkQueue graphicsQueue = VK_NULL_HANDLE;
+    VkQueue presentQueue = VK_NULL_HANDLE;
+    bool samplerAnisotropyEnabled = false;
+    bool multiDrawIndirectEnabled = false;
+    bool sampleRateShadingEnabled = false;
+    VkSampleCountFlagBits msaaSamples = VK_SAMPLE_COUNT_1_BIT;
+    VkDescriptorSetLayout descriptorSetLayout = VK_NULL_HANDLE;
+    VkCommandPool commandPool = VK_NULL_HANDLE;
+
+    // Meshes and per-frame data.
+    std::vector<Vertex> vertices;
+    std::vector<uint16_t> indices;
+    MeshCounts meshCounts;
+    Capacities capacities;
+    VkBuffer vertexBuffer = VK_NULL_HANDLE;
+    VkDeviceMemory vertexBufferMemory = VK_NULL_HANDLE;
+    VkBuffer indexBuffer = VK_NULL_HANDLE;
+    VkDeviceMemory indexBufferMemory = VK_NULL_HANDLE;
+    FrameData frameData;
+    // One instance, indirect and outline buffer per frame slot, mapped for the engine's life, so
+    // a frame never rewrites what the GPU may still read for the other slot.
+    struct SlotBuffers {
+        VkBuffer instanceBuffer = VK_NULL_HANDLE;
+        VkDeviceMemory instanceMemory = VK_NULL_HANDLE;
+        void* instanceMapped = nullptr;
+        VkBuffer indirectBuffer = VK_NULL_HANDLE;
+        VkDeviceMemory indirectMemory = VK_NULL_HANDLE;
+        void* indirectMapped = nullptr;
+        VkBuffer polyBuffer = VK_NULL_HANDLE;
+        VkDeviceMemory polyMemory = VK_NULL_HANDLE;
+        void* polyMapped = nullptr;
+    };
+    std::array<SlotBuffers, FRAME_SLOTS> slots;
+    uint32_t mipLevels = 1;
+    VkImage textureImage = VK_NULL_HANDLE;
+    VkDeviceMemory textureImageMemory = VK_NULL_HANDLE;
+    VkImageView textureView = VK_NULL_HANDLE;
+    VkSampler textureSampler = VK_NULL_HANDLE;
+
+    std::vector<VkSemaphore> imageAvailable;
+    std::vector<VkSemaphore> renderFinished;
+    std::vector<VkFence> inFlightFences;
+    std::vector<VkFence> imagesInFlight;
+
+    // Swapchain-lifetime objects.
+    VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+    std::vector<VkImage> swapchainImages;
+    VkFormat swapchainFormat = VK_FORMAT_UNDEFINED;
+    VkExtent2D swapchainExtent{0, 0};
+    VkExtent2D windowExtent{0, 0};
+    bool swapchainTransferSrc = false;
+    std::vector<VkImageView> swapchainImageViews;
+    std::vector<VkFramebuffer> framebuffers;
+    VkImage colorImage = VK_NULL_HANDLE;
+    VkDeviceMemory colorImageMemory = VK_NULL_HANDLE;
+    VkImageView colorView = VK_NULL_HANDLE;
+    VkFormat depthFormat = VK_FORMAT_UNDEFINED;
+    VkImage depthImage = VK_NULL_HANDLE;
+    VkDeviceMemory depthImageMemory = VK_NULL_HANDLE;
+    VkImageView depthView = VK_NULL_HANDLE;
+    VkRenderPass renderPass = VK_NULL_HANDLE;
+    VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    VkPipeline polyPipeline = VK_NULL_HANDLE;
+    std::vector<VkBuffer> uniformBuffers;
+    std::vector<VkDeviceMemory> uniformBuffersMemory;
+    VkDescriptorPool descriptorPool = VK_NULL_HANDLE;
+    std::vector<VkDescriptorSet> descriptorSets;
+    // Recorded once per swapchain: one per (frame slot, image), as slot * images + image.
+    std::vector<VkCommandBuffer> commandBuffers;
+};
