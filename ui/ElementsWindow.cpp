@@ -1,0 +1,76 @@
+#include "ui/ElementsWindow.h"
+
+void GridCellRenderer::Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect,
+                            int row, int col, bool) {
+    wxGridCellStringRenderer::Draw(grid, attr, dc, rect, row, col, false);
+}
+
+ElementsWindow::ElementsWindow(wxWindow* parent, int id, const wxString& title,
+                               std::vector<wxString> names, std::vector<wxColour> colours,
+                               wxString& current)
+    : wxMiniFrame(parent, id, title, wxDefaultPosition, wxDefaultSize,
+                  wxCAPTION | wxCLOSE_BOX | wxFRAME_TOOL_WINDOW) {
+    grid = new wxGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
+    grid->SetDefaultRenderer(new GridCellRenderer());
+    grid->SetCellHighlightColour(*wxBLACK);
+    grid->SetSelectionForeground(*wxBLACK);
+    grid->SetDefaultCellTextColour(*wxBLACK);
+    grid->EnableEditing(false);
+    grid->DisableDragRowSize();
+    grid->DisableDragColSize();
+    grid->SetRowLabelSize(0);
+    grid->SetColLabelSize(0);
+    grid->SetDefaultCellAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
+    grid->SetDefaultRowSize(40);
+    grid->SetDefaultColSize(40);
+
+    const int count = static_cast<int>(names.size());
+    const int rows = count > 0 ? (count - 1) / 3 + 1 : 1;
+    grid->CreateGrid(rows, 3, wxGrid::wxGridSelectCells);
+    grid->SetSize(120, 40 * rows);
+
+    int markRow = 0;
+    int markCol = 0;
+    for (int i = 0; i < count; ++i) {
+        const int row = i / 3;
+        const int col = i % 3;
+        grid->SetCellValue(row, col, names[i]);
+        if (i < static_cast<int>(colours.size())) {
+            grid->SetCellBackgroundColour(row, col, colours[i]);
+        }
+        if (names[i] == current) {
+            markRow = row;
+            markCol = col;
+        }
+    }
+    grid->Bind(wxEVT_GRID_CELL_LEFT_CLICK, &ElementsWindow::OnSelectCell, this);
+    updateSelected(markRow, markCol);
+    Fit();
+}
+
+void ElementsWindow::updateSelected(int row, int col) {
+    const wxFont font = grid->GetDefaultCellFont();
+    if (selectedRow >= 0 && selectedCol >= 0) {
+        grid->SetCellFont(selectedRow, selectedCol, font);
+    }
+    grid->SetCellFont(row, col, font.Scaled(1.5f).Bold());
+    grid->Refresh();
+    selectedRow = row;
+    selectedCol = col;
+}
+
+void ElementsWindow::OnSelectCell(wxGridEvent& event) {
+    const int row = event.GetRow();
+    const int col = event.GetCol();
+    wxGridTableBase* table = grid->GetTable();
+    const wxString value = table ? table->GetValue(row, col) : wxString();
+    if (value.empty()) {
+        return;
+    }
+    updateSelected(row, col);
+    wxCommandEvent element(EVT_ELEMENT, GetId());
+    element.SetEventObject(this);
+    element.SetString(value);
+    element.SetExtraLong(event.ControlDown() ? 1 : 0);
+    ProcessWindowEvent(element);
+}
