@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -41,6 +42,25 @@ enum class FileStatus : int {
     BondLimit = 6,
 };
 
+// A configuration file the model cannot be built from. Contract for start-up code:
+// - kind() == Duplicate: what() is exactly "Element is already present: " or
+//   "Bond is already present: " followed by the offending line; write it and a line end to
+//   standard output and exit with a non-zero status.
+// - kind() == BadLine: a line with too few words, an unparsable or out-of-range number, a bond
+//   order outside 1..3, a bond naming an undefined element, or a file without any element;
+//   what() quotes the line. Write it to standard error and exit with a non-zero status.
+// A file that cannot be opened is a plain std::runtime_error "Cannot open config file".
+class ConfigError : public std::runtime_error {
+  public:
+    enum class Kind { Duplicate, BadLine };
+    ConfigError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+    Kind kind() const noexcept { return kind_; }
+    bool isDuplicate() const noexcept { return kind_ == Kind::Duplicate; }
+
+  private:
+    Kind kind_;
+};
+
 class Model : public virtual Geometry {
   public:
     static const std::string FILE_HEADER_PROGRAM;
@@ -61,10 +81,11 @@ class Model : public virtual Geometry {
     BondVector bonds;
     std::unordered_set<AtomPtr> selection;
     ElementPtr currentElement;
-    MolModel molModel = MolModel::BallAndStick;
+    // Written by the main window, read by the render thread every frame: atomic.
+    std::atomic<MolModel> molModel{MolModel::BallAndStick};
     std::map<MolModel, float> sphereRadii;
     std::map<MolModel, float> cylinderRadii;
-    bool freeFormSelection = false;
+    std::atomic<bool> freeFormSelection{false};
     std::vector<glm::vec2> selectionPoints;
     int32_t lastCount = 0;
     glm::vec3 pasteOffset{0.0f, 0.0f, 0.0f};
@@ -72,6 +93,10 @@ class Model : public virtual Geometry {
     std::atomic<float> fluct{1.0f};
     std::atomic<int32_t> fluctSteps{0};
     bool multiSelection = false;
+    // Guards atoms, bonds, atom positions, the selection and the multi-selection points.
+    // Public operations that change them take it; their do_ twins expect the caller to hold it.
+    // Queries (findBond, findBonds, findNeighbors, isSelected, getSelectedAtoms, ...) never take
+    // it: they run on the main thread, which is the only thread that changes the structure.
     mutable std::mutex mutex;
 
     // ---- construction and configuration ----
@@ -91,8 +116,54 @@ class Model : public virtual Geometry {
     unsigned getLowestBondsOrder(const std::shared_ptr<ElementPair>& pair) const;
 
     // ---- editing ----
+    bool do_addAtom(const AtomPtr& atom);
+    bool addAtom(const AtomPtr& atom);
+    bool addAtom(const ElementPtr& element, glm::vec3 position);
+    // Refuses a bond beyond the limit, to an atom not in the model, from an atom to itself,
+    // between two atoms already bonded, or against the bond rule.
+    bool do_addBond(const BondPtr& bond);
+    bool addBond(const BondPtr& bond);
+    bool addBond(const AtomPtr& atom1, const AtomPtr& atom2, int32_t order = 1);
+    bool isBondPossible(const AtomPtr& a, const AtomPtr& b, std::optional<unsigned> order,
+                        BondVector bondList) const;
+    bool setBondOrder(const BondPtr& bond, unsigned order);
+    BondPtr findBond(const AtomPtr& a, const AtomPtr& b) const;
+    BondVector findBonds(const AtomPtr& atom) const;
+    AtomVector findNeighbors(const AtomPtr& atom) const;
+    // Deleted atoms also leave the selection.
+    Fragment do_delAtom(AtomPtr atom);
+    Fragment delAtom(AtomPtr atom);
+    Fragment delAtoms(AtomVector list);
+    BondVector removeAtomBonds(AtomPtr atom);
+    bool delBond(BondPtr bond);
+    void do_moveAtom(const AtomPtr& atom, glm::vec3 offset);
+    void moveAtom(const AtomPtr& atom, glm::vec3 offset);
+    void setSelectedAtomsElement(const ElementPtr& element);
 
     // ---- selection ----
+    // Most outline points a free-form selection keeps.
+    static constexpr int32_t MAX_SELECTION_POINTS = 10000;
+    bool isSelected(const AtomPtr& atom) const;
+    uint32_t getSelectedCount() const;
+    AtomPtr getSelectedAtom() const;
+    AtomVector getSelectedAtoms() const;
+    // do_selectAtom, do_selectAll and do_deselectAll are for code that already holds `mutex`
+    // (inserting a fragment selects the inserted atoms that way).
+    void do_selectAtom(const AtomPtr& atom, bool select);
+    void selectAtom(const AtomPtr& atom, bool select);
+    bool toggleAtom(const AtomPtr& atom);
+    void do_selectAll();
+    void selectAll();
+    void do_deselectAll();
+    void deselectAll();
+    void selectAllBonded(const AtomPtr& atom);
+    void findAllBonded(const AtomPtr& atom, std::unordered_set<AtomPtr>& found) const;
+    void beginMultiSelection(glm::vec2 point);
+    void updateMultiSelection(glm::vec2 point);
+    void endMultiSelection();
+    bool isMultiSelection() const;
+    void moveSelected(glm::vec3 offset);
+    void center();
 
     // ---- fragments and clipboard ----
 
@@ -102,6 +173,7 @@ class Model : public virtual Geometry {
     BondPtr findConjugatedBond(const BondPtr& bond) const;
 
     // ---- geometry export ----
+    // Called on the render thread; each copies what it needs under `mutex`.
     std::vector<SphereData> getSphereData() const override;
     std::vector<CylinderData> getCylinderData() const override;
     std::vector<RectData> getRectData() const override;

@@ -20,9 +20,7 @@ class Element {
     float mass;
 
     static std::shared_ptr<Element> create(std::string name, float radius, uint32_t color,
-                                           uint32_t valence, float mass) {
-        return std::make_shared<shared_enabler>(std::move(name), radius, color, valence, mass);
-    }
+                                           uint32_t valence, float mass);
 
   private:
     Element(std::string name_, float radius_, uint32_t color_, uint32_t valence_, float mass_)
@@ -38,14 +36,17 @@ struct Element::shared_enabler : public Element {
     explicit shared_enabler(Args&&... args) : Element(std::forward<Args>(args)...) {}
 };
 
+inline std::shared_ptr<Element> Element::create(std::string name, float radius, uint32_t color,
+                                                uint32_t valence, float mass) {
+    return std::make_shared<shared_enabler>(std::move(name), radius, color, valence, mass);
+}
+
 class Atom {
   public:
     glm::vec3 position;
     std::shared_ptr<Element> element;
 
-    static std::shared_ptr<Atom> create(std::shared_ptr<Element> element, glm::vec3 position) {
-        return std::make_shared<shared_enabler>(std::move(element), position);
-    }
+    static std::shared_ptr<Atom> create(std::shared_ptr<Element> element, glm::vec3 position);
 
   private:
     Atom(std::shared_ptr<Element> element_, glm::vec3 position_)
@@ -58,19 +59,19 @@ struct Atom::shared_enabler : public Atom {
     explicit shared_enabler(Args&&... args) : Atom(std::forward<Args>(args)...) {}
 };
 
+inline std::shared_ptr<Atom> Atom::create(std::shared_ptr<Element> element, glm::vec3 position) {
+    return std::make_shared<shared_enabler>(std::move(element), position);
+}
+
 class Bond {
   public:
     std::shared_ptr<Atom> atom1;
     std::shared_ptr<Atom> atom2;
     int32_t order;
 
-    static std::shared_ptr<Bond> create(std::shared_ptr<Atom> a1, std::shared_ptr<Atom> a2) {
-        return std::make_shared<shared_enabler>(std::move(a1), std::move(a2), 1);
-    }
+    static std::shared_ptr<Bond> create(std::shared_ptr<Atom> a1, std::shared_ptr<Atom> a2);
     static std::shared_ptr<Bond> create(std::shared_ptr<Atom> a1, std::shared_ptr<Atom> a2,
-                                        int32_t order) {
-        return std::make_shared<shared_enabler>(std::move(a1), std::move(a2), order);
-    }
+                                        int32_t order);
 
   private:
     Bond(std::shared_ptr<Atom> a1, std::shared_ptr<Atom> a2, int32_t order_)
@@ -83,22 +84,35 @@ struct Bond::shared_enabler : public Bond {
     explicit shared_enabler(Args&&... args) : Bond(std::forward<Args>(args)...) {}
 };
 
+inline std::shared_ptr<Bond> Bond::create(std::shared_ptr<Atom> a1, std::shared_ptr<Atom> a2) {
+    return std::make_shared<shared_enabler>(std::move(a1), std::move(a2), 1);
+}
+
+inline std::shared_ptr<Bond> Bond::create(std::shared_ptr<Atom> a1, std::shared_ptr<Atom> a2,
+                                          int32_t order) {
+    return std::make_shared<shared_enabler>(std::move(a1), std::move(a2), order);
+}
+
 // An unordered pair; keys the bond-length tables with T = element pointer.
 template <typename T> class Pair {
   public:
     T first;
     T second;
 
-    static std::shared_ptr<Pair<T>> create(T first, T second) {
-        return std::make_shared<shared_enabler>(std::move(first), std::move(second));
-    }
+    static std::shared_ptr<Pair<T>> create(T first, T second);
 
   private:
     Pair(T first_, T second_) : first(std::move(first_)), second(std::move(second_)) {}
-    struct shared_enabler : public Pair<T> {
-        shared_enabler(T a, T b) : Pair<T>(std::move(a), std::move(b)) {}
-    };
+    struct shared_enabler;
 };
+
+template <typename T> struct Pair<T>::shared_enabler : public Pair<T> {
+    shared_enabler(T a, T b) : Pair<T>(std::move(a), std::move(b)) {}
+};
+
+template <typename T> std::shared_ptr<Pair<T>> Pair<T>::create(T first, T second) {
+    return std::make_shared<shared_enabler>(std::move(first), std::move(second));
+}
 
 using ElementPair = Pair<std::shared_ptr<Element>>;
 
@@ -112,7 +126,8 @@ inline bool operator==(const std::shared_ptr<Bond>& a, const std::shared_ptr<Bon
            (a->atom1 == b->atom2 && a->atom2 == b->atom1);
 }
 
-inline bool operator==(const std::shared_ptr<ElementPair>& a, const std::shared_ptr<ElementPair>& b) {
+inline bool operator==(const std::shared_ptr<ElementPair>& a,
+                       const std::shared_ptr<ElementPair>& b) {
     if (a.get() == b.get())
         return true;
     if (!a || !b)

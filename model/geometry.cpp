@@ -1,0 +1,160 @@
+// The molecule as the renderer sees it: spheres, cylinders and the selection outline.
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "Model.h"
+
+namespace KV {
+
+namespace {
+
+const glm::vec3 WHITE(1.0f, 1.0f, 1.0f);
+const glm::vec3 RECT_COLOR(0.0f, 0.0f, 1.0f);
+
+// Direction in which the parallel lines of a double or triple bond are set apart: in the plane
+// of the neighbouring bond when there is one, otherwise in the vertical plane through the bond.
+glm::vec3 offsetDirection(glm::vec3 d, const BondPtr& neighbour) {
+    glm::vec3 v(0.0f, 0.0f, 1.0f);
+    if (neighbour) {
+        const glm::vec3 w = neighbour->atom1->position - neighbour->atom2->position;
+        if (glm::dot(w, w) > 0.0f)
+            v = glm::normalize(w);
+    }
+    glm::vec3 c = glm::cross(d, v);
+    // A reference parallel to the bond gives no plane; any direction across the bond will do.
+    if (!(glm::dot(c, c) > 1e-12f))
+        c = glm::cross(d, std::abs(d.x) < 0.9f ? glm::vec3(1.0f, 0.0f, 0.0f)
+                                               : glm::vec3(0.0f, 1.0f, 0.0f));
+    return glm::normalize(glm::cross(d, c));
+}
+
+} // namespace
+
+float Model::getSphereRadius(const ElementPtr& element) const {
+    const MolModel model = molModel;
+    auto it = sphereRadii.find(model);
+    if (it == sphereRadii.end())
+        return element->radius;
+    float radius = it->second;
+    if (model == MolModel::BallAndStick && settings.smallHydrogens &&
+        element == findElementByName("H"))
+        radius *= 0.75f;
+    return radius;
+}
+
+float Model::getCylinderRadius() const {
+    return cylinderRadii.at(molModel);
+}
+
+CylinderData Model::cylinder(glm::vec3 start, glm::vec3 direction, float length, float radius,
+                             glm::vec3 color) {
+    // Rotation taking +z to the direction: axis +z x d (not normalised), angle acos(d.z).
+    const float angle = std::acos(std::clamp(direction.z, -1.0f, 1.0f));
+    return CylinderData{start, color, glm::vec4(-direction.y, direction.x, 0.0f, angle), length,
+                        radius};
+}
+
+std::vector<SphereData> Model::getSphereData() const {
+    std::lock_guard lock(mutex);
+    const MolModel model = molModel;
+    auto fixed = sphereRadii.find(model);
+    // Looked up once per frame rather than once per atom.
+    const ElementPtr hydrogen = model == MolModel::BallAndStick && settings.smallHydrogens
+                                    ? findElementByName("H")
+                                    : nullptr;
+    std::vector<SphereData> spheres;
+    spheres.reserve(atoms.size());
+    for (const AtomPtr& atom : atoms) {
+        const Element& e = *atom->element;
+        float radius = e.radius;
+        if (fixed != sphereRadii.end()) {
+            radius = fixed->second;
+            if (hydrogen && atom->element == hydrogen)
+                radius *= 0.75f;
+        }
+        spheres.push_back({atom->position, e.color, radius, selection.contains(atom)});
+    }
+    return spheres;
+}
+
+std::vector<CylinderData> Model::getCylinderData() const {
+    std::lock_guard lock(mutex);
+    const MolModel model = molModel;
+    std::vector<CylinderData> cylinders;
+    if (model == MolModel::SpaceFilling)
+        return cylinders;
+    const float r = cylinderRadii.at(model);
+    cylinders.reserve(model == MolModel::Sticks ? 2 * bonds.size() : bonds.size());
+    for (const BondPtr& bond : bonds) {
+        const glm::vec3 p1 = bond->atom1->position;
+        const glm::vec3 p2 = bond->atom2->position;
+        float length = glm::length(p2 - p1);
+        glm::vec3 d = (p2 - p1) / length;
+        // Two atoms on one spot have no bond direction: draw a zero-length cylinder.
+        if (!(length > 0.0f) || !std::isfinite(length)) {
+            length = 0.0f;
+            d = glm::vec3(0.0f, 0.0f, 1.0f);
+        }
+        if (model == MolModel::Sticks) {
+            cylinders.push_back(cylinder(p1, d, length / 2.0f, r, bond->atom1->element->color));
+            cylinders.push_back(
+                cylinder((p1 + p2) / 2.0f, d, length / 2.0f, r, bond->atom2->element->color));
+            continue;
+        }
+        if (bond->order == 1 || bond->order == 3)
+            cylinders.push_back(cylinder(p1, d, length, r, WHITE));
+        if (bond->order == 2 || bond->order == 3) {
+            const glm::vec3 p = offsetDirection(d, findConjugatedBond(bond));
+            const glm::vec3 offset = (bond->order == 2 ? 2.0f : 3.0f) * r * p;
+            cylinders.push_back(cylinder(p1 + offset, d, length, r, WHITE));
+            cylinders.push_back(cylinder(p1 - offset, d, length, r, WHITE));
+        }
+    }
+    return cylinders;
+}
+
+std::vector<RectData> Model::getRectData() const {
+    std::lock_guard lock(mutex);
+    if (!multiSelection || freeFormSelection || selectionPoints.size() < 2)
+        return {};
+    const glm::vec2 a = selectionPoints[0];
+    const glm::vec2 b = selectionPoints[1];
+    const glm::vec2 centre = (a + b) / 2.0f;
+    return {RectData{glm::vec3(centre, 0.0f), RECT_COLOR,
+                     glm::vec2(std::abs(b.x - a.x) / 2.0f, std::abs(b.y - a.y) / 2.0f)}};
+}
+
+std::vector<glm::vec2> Model::getPolyData() const {
+    std::lock_guard lock(mutex);
+    if (multiSelection && freeFormSelection)
+        return selectionPoints;
+    return {};
+}
+
+int32_t Model::getSphereMax() const {
+    return settings.maxAtoms;
+}
+
+int32_t Model::getCylinderMax() const {
+    return 3 * settings.maxBonds;
+}
+
+int32_t Model::getRectMax() const {
+    return 1;
+}
+
+int32_t Model::getPolyMax() const {
+    return MAX_SELECTION_POINTS;
+}
+
+glm::vec3 Model::getRectColor() const {
+    return RECT_COLOR;
+}
+
+glm::vec3 Model::getBGColor() const {
+    return settings.bgColor;
+}
+
+} // namespace KV
