@@ -166,10 +166,31 @@ class Model : public virtual Geometry {
     void center();
 
     // ---- fragments and clipboard ----
+    int32_t addFrag(Fragment frag, bool select);
+    static Fragment createFragment(const ElementPtr& element,
+                                   const std::vector<glm::vec3>& positions);
+    static std::vector<glm::vec3> extractPositions(const AtomVector& atoms);
+    void moveFrag(const Fragment& frag, glm::vec3 offset);
+    static std::vector<glm::vec3> getPositionsFromAtomList(const AtomVector& atoms, int32_t index,
+                                                           glm::vec3 offset);
+    // The block is allocated with new[]; the caller owns it.
+    void packFrag(const AtomVector& atoms, size_t& size, char*& data) const;
+    // An empty fragment for any block that is not exactly a well-formed packed fragment.
+    Fragment unpackFrag(const char* data, size_t size) const;
+    std::vector<std::string> getInfo() const;
 
     // ---- files ----
+    bool saveMolecule(const std::string& path) const;
+    FileStatus getFileStatus(const std::string& path, bool fileOnly) const;
+    Fragment loadFrag(const std::string& path) const;
 
     // ---- hydrogens and structure queries ----
+    Fragment createHydrogensFrag() const;
+    bool needsOutOfPlane(const AtomPtr& atom) const;
+    int getNBondsForNitrogen(int count, const AtomPtr& atom) const;
+    bool cycleWithDoubleBond(const AtomPtr& atom) const;
+    bool tryNextBond(const AtomPtr& start, const AtomPtr& current, const BondPtr& bond,
+                     BondVector path) const;
     BondPtr findConjugatedBond(const BondPtr& bond) const;
 
     // ---- geometry export ----

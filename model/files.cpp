@@ -1,0 +1,323 @@
+// The molecule file: writing, checking and reading.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+#include <unordered_map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "BondIndex.h"
+#include "Model.h"
+
+namespace KV {
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Splits a line into words at runs of white space; at most `max` words are kept.
+size_t splitWords(std::string_view line, std::string_view* words, size_t max) {
+    size_t n = 0, i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && isBlank(line[i]))
+            ++i;
+        if (i == line.size())
+            break;
+        size_t start = i;
+        while (i < line.size() && !isBlank(line[i]))
+            ++i;
+        if (n < max)
+            words[n] = line.substr(start, i - start);
+        ++n;
+    }
+    return n;
+}
+
+// A whole word as a base-10 integer; a word with anything after the number is not one.
+bool parseInt(std::string_view word, long& value) {
+    std::string s(word);
+    if (s.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(s.c_str(), &end, 10);
+    return end == s.c_str() + s.size() && errno == 0;
+}
+
+// A whole word as a finite float.
+bool parseFloat(std::string_view word, float& value) {
+    std::string s(word);
+    if (s.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtof(s.c_str(), &end);
+    return end == s.c_str() + s.size() && errno == 0 && std::isfinite(value);
+}
+
+enum class VersionWord { NotANumber, Known, Newer };
+
+// A version number too large for any integer type is still a newer version.
+VersionWord compareVersion(std::string_view word) {
+    std::string s(word);
+    char* end = nullptr;
+    errno = 0;
+    long version = std::strtol(s.c_str(), &end, 10);
+    if (s.empty() || end != s.c_str() + s.size())
+        return VersionWord::NotANumber;
+    return version > 1 ? VersionWord::Newer : VersionWord::Known;
+}
+
+int orderFromWord(std::string_view word) {
+    if (word[0] == 'T' || word[0] == 't')
+        return 3;
+    if (word[0] == 'D' || word[0] == 'd')
+        return 2;
+    return 1;
+}
+
+// Reads the lines after the version line. Atom lines of unknown elements and bonds that break
+// the bond rule are skipped; anything that cannot be read faithfully (a blank line that is not
+// empty, a missing or non-numeric field, a bond position outside the atoms read so far) makes
+// the whole body invalid. With `out` given, the atoms and bonds are built into it.
+class BodyReader {
+  public:
+    explicit BodyReader(const Model& model_, Fragment* out_) : model(model_), out(out_) {}
+
+    bool line(const std::string& text) {
+        if (text.empty())
+            return true;
+        std::string_view words[5];
+        size_t n = splitWords(text, words, 5);
+        if (n == 0)
+            return false;
+        if (words[0] == Model::FILE_FIELD_ATOM)
+            return atomLine(words, n);
+        if (words[0] == Model::FILE_FIELD_BOND)
+            return bondLine(words, n);
+        return true;
+    }
+
+  private:
+    bool atomLine(const std::string_view* words, size_t n) {
+        if (n < 2)
+            return false;
+        ElementPtr element = lookup(words[1]);
+        if (!element)
+            return true;
+        glm::vec3 position;
+        if (n < 5 || !parseFloat(words[2], position.x) || !parseFloat(words[3], position.y) ||
+            !parseFloat(words[4], position.z))
+            return false;
+        if (out)
+            out->first.push_back(Atom::create(element, position));
+        ++atomCount;
+        return true;
+    }
+
+    bool bondLine(const std::string_view* words, size_t n) {
+        long i1, i2;
+        if (n < 3 || !parseInt(words[1], i1) || !parseInt(words[2], i2))
+            return false;
+        if (i1 < 0 || i2 < 0 || size_t(i1) >= atomCount || size_t(i2) >= atomCount)
+            return false;
+        if (!out)
+            return true;
+        int order = n > 3 ? orderFromWord(words[3]) : 1;
+        const AtomPtr& a = out->first[size_t(i1)];
+        const AtomPtr& b = out->first[size_t(i2)];
+        if (!bondRuleHolds(model, a, b, order, index))
+            return true;
+        BondPtr bond = Bond::create(a, b, order);
+        index.add(*bond);
+        out->second.push_back(std::move(bond));
+        return true;
+    }
+
+    ElementPtr lookup(std::string_view name) {
+        auto it = elementCache.find(std::string(name));
+        if (it != elementCache.end())
+            return it->second;
+        ElementPtr element = model.findElementByName(std::string(name));
+        elementCache.emplace(std::string(name), element);
+        return element;
+    }
+
+    const Model& model;
+    Fragment* out;
+    size_t atomCount = 0;
+    BondIndex index;
+    std::unordered_map<std::string, ElementPtr> elementCache;
+};
+
+// Formats the molecule; bonds whose atoms are not in the atom list cannot be written and are left
+// out.
+std::string formatMolecule(const AtomVector& atoms, const BondVector& bonds) {
+    std::string text;
+    text.reserve(64 + atoms.size() * 40 + bonds.size() * 20);
+    text += Model::FILE_HEADER_PROGRAM + "\n" + Model::FILE_HEADER_VERSION + " 1\n\n";
+    std::unordered_map<const Atom*, size_t> position;
+    position.reserve(atoms.size());
+    char buf[160];
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        const Atom& a = *atoms[i];
+        position.try_emplace(&a, i);
+        std::snprintf(buf, sizeof buf, " %8.3f %8.3f %8.3f\n", double(a.position.x),
+                      double(a.position.y), double(a.position.z));
+        text += Model::FILE_FIELD_ATOM + " " + a.element->name + buf;
+    }
+    text += "\n";
+    for (const BondPtr& b : bonds) {
+        auto p1 = position.find(b->atom1.get());
+        auto p2 = position.find(b->atom2.get());
+        if (p1 == position.end() || p2 == position.end())
+            continue;
+        const char* letter = b->order == 3 ? "T" : b->order == 2 ? "D" : "S";
+        std::snprintf(buf, sizeof buf, " %zu %zu %s\n", p1->second, p2->second, letter);
+        text += Model::FILE_FIELD_BOND + buf;
+    }
+    return text;
+}
+
+bool writeAll(int fd, const std::string& text) {
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool Model::saveMolecule(const std::string& path) const {
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        text = formatMolecule(atoms, bonds);
+    }
+
+    // Replace the file the path names, also when the path is a symbolic link to it.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path target(path);
+    if (fs::is_symlink(target, ec)) {
+        fs::path resolved = fs::weakly_canonical(target, ec);
+        if (!ec)
+            target = resolved;
+    }
+    if (target.filename().empty())
+        return false;
+
+    // Write a temporary file beside the target and rename it over the target, so a failed save
+    // leaves the previous file as it was.
+    fs::path dir = target.parent_path();
+    std::string tmp = (dir.empty() ? fs::path(".") : dir) / ("." + target.filename().string());
+    tmp += ".XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0)
+        return false;
+
+    // Keep the permissions of the file being replaced; a new file gets the usual ones.
+    struct stat st;
+    mode_t mode;
+    if (::stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(tmp.c_str(), target.c_str()) == 0;
+    if (!ok)
+        ::unlink(tmp.c_str());
+    return ok;
+}
+
+FileStatus Model::getFileStatus(const std::string& path, bool fileOnly) const {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        return FileStatus::CannotOpen;
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open())
+        return FileStatus::CannotOpen;
+
+    std::string line;
+    if (!getline(in, line) || line != FILE_HEADER_PROGRAM)
+        return FileStatus::Invalid;
+    if (!getline(in, line))
+        return FileStatus::Invalid;
+    std::string_view words[2];
+    if (splitWords(line, words, 2) != 2 || words[0] != FILE_HEADER_VERSION)
+        return FileStatus::Invalid;
+    switch (compareVersion(words[1])) {
+    case VersionWord::NotANumber:
+        return FileStatus::Invalid;
+    case VersionWord::Newer:
+        return FileStatus::NewerVersion;
+    case VersionWord::Known:
+        break;
+    }
+
+    BodyReader reader(*this, nullptr);
+    uint64_t atomLines = 0, bondLines = 0;
+    while (getline(in, line)) {
+        if (!reader.line(line))
+            return FileStatus::Invalid;
+        if (line.size() >= 4) {
+            if (line.compare(0, 4, FILE_FIELD_ATOM) == 0)
+                ++atomLines;
+            else if (line.compare(0, 4, FILE_FIELD_BOND) == 0)
+                ++bondLines;
+        }
+    }
+    if (in.bad())
+        return FileStatus::Invalid;
+
+    if (!fileOnly) {
+        std::lock_guard<std::mutex> lock(mutex);
+        atomLines += atoms.size();
+        bondLines += bonds.size();
+    }
+    if (int64_t(settings.maxAtoms) < int64_t(atomLines))
+        return FileStatus::AtomLimit;
+    if (int64_t(settings.maxBonds) < int64_t(bondLines))
+        return FileStatus::BondLimit;
+    return FileStatus::Ok;
+}
+
+Fragment Model::loadFrag(const std::string& path) const {
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open())
+        return {};
+    std::string line;
+    // The caller has checked the header and version lines.
+    getline(in, line);
+    getline(in, line);
+    Fragment frag;
+    BodyReader reader(*this, &frag);
+    while (getline(in, line)) {
+        if (!reader.line(line))
+            return {};
+    }
+    return frag;
+}
+
+} // namespace KV
