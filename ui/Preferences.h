@@ -57,6 +57,9 @@ class Preferences {
 
     // The editor, for inspection; null until the first show.
     wxPreferencesEditor* getEditor() const { return editor.get(); }
+    // The pages' panels while the editor has them built, else null.
+    PrefsPageGeneralPanel* getGeneralPanel() const { return generalPanel.get(); }
+    PrefsPageShapingPanel* getShapingPanel() const { return shapingPanel.get(); }
 
   private:
     friend class PrefsPageGeneral;
