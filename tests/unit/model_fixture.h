@@ -1,0 +1,59 @@
+// Building models for the model tests from fixture files or from configuration text.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "model/Model.h"
+
+namespace kvtest {
+
+inline std::string fixturesDir() {
+    return std::string(KV_SOURCE_DIR) + "/tests/fixtures";
+}
+
+// The small tables of tests/fixtures/config-basic: C (valence 4), H (1), O (2), N (4);
+// bonds H-H, C-H, C-C (orders 1 to 3), C-O (1, 2), O-H, C-N.
+inline std::unique_ptr<KV::Model> basicModel(const KV::Settings& settings) {
+    return std::make_unique<KV::Model>(fixturesDir(), "config-basic", settings);
+}
+
+// A directory of its own for each call, removed with the object.
+class TempDir {
+  public:
+    TempDir() {
+        static std::atomic<int> counter{0};
+        path_ = std::filesystem::temp_directory_path() /
+                ("kv-model-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string path() const { return path_.string(); }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream out(path_ / name, std::ios::binary);
+        out << text;
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Builds a model from configuration text written to a temporary "config" file.
+inline std::unique_ptr<KV::Model> modelFromText(const std::string& text,
+                                                const KV::Settings& settings) {
+    TempDir dir;
+    dir.write("config", text);
+    return std::make_unique<KV::Model>(dir.path(), "config", settings);
+}
+
+} // namespace kvtest
