@@ -211,6 +211,17 @@ class Model : public virtual Geometry {
                                  glm::vec3 color);
 
     // ---- shaping: energy and optimisation step ----
+    // Term functions evaluate one term with the member at movedIndex (or `atom`) displaced;
+    // they take no lock, the caller holds `mutex`.
+    float calcBondEnergy(BondPtr bond, AtomPtr atom, glm::vec3 displacement);
+    float calcAngleEnergy(AtomVector atoms, int neighbourCount, int movedIndex,
+                          glm::vec3 displacement);
+    float calcTorsionEnergy(AtomVector atoms, int movedIndex, glm::vec3 displacement);
+    float calcOutOfPlaneEnergy(AtomVector atoms, int movedIndex, glm::vec3 displacement);
+    // Total energy of the molecule, under `mutex`.
+    float getEnergy();
+    // One random-trial optimisation step over all atoms, under `mutex`.
+    void nextStep(bool first);
 };
 
 } // namespace KV
