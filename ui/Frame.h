@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include <wx/aboutdlg.h>
 #include <wx/cmdproc.h>
 #include <wx/event.h>
 #include <wx/frame.h>
@@ -181,6 +182,16 @@ class Frame : public wxFrame {
     void OnFluctChange(wxCommandEvent& event);
     void OnFluctAuto(wxCommandEvent& event);
     // ---- end of tool windows ----
+
+  private:
+    bool saveTo(const std::string& path);
+    void copySelection(bool cut);
+    void paste();
+    void showTextFile(const std::string& name, const std::string& title);
+
+  public:
+    // Contents of the About box.
+    wxAboutDialogInfo aboutInfo();
 
   private:
     void buildMenus();

@@ -1,0 +1,83 @@
+#include "app/App.h"
+
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+
+#include <wx/cmdline.h>
+#include <wx/msgout.h>
+
+#include "model/Model.h"
+#include "ui/Frame.h"
+
+namespace {
+const char* const PRODUCT_NAME = "Korvane";
+const char* const PRODUCT_VERSION = "2.0.0";
+} // namespace
+
+App::~App() = default;
+
+bool App::OnInit() {
+    if (!wxApp::OnInit()) {
+        return false;
+    }
+    SetAppName(PRODUCT_NAME);
+    SetAppDisplayName(PRODUCT_NAME);
+    frame = new Frame();
+    frame->Show();
+    return true;
+}
+
+void App::OnInitCmdLine(wxCmdLineParser& parser) {
+    // Only our own entries: the toolkit's default switches are left out on purpose.
+    static const wxCmdLineEntryDesc entries[] = {
+        {wxCMD_LINE_SWITCH, "h", "help", "Print usage.", wxCMD_LINE_VAL_NONE,
+         wxCMD_LINE_OPTION_HELP},
+        {wxCMD_LINE_SWITCH, "v", "version", "Print version.", wxCMD_LINE_VAL_NONE, 0},
+        {wxCMD_LINE_PARAM, nullptr, nullptr, "input file", wxCMD_LINE_VAL_STRING,
+         wxCMD_LINE_PARAM_OPTIONAL | wxCMD_LINE_PARAM_MULTIPLE},
+        {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
+    };
+    parser.SetDesc(entries);
+}
+
+bool App::OnCmdLineParsed(wxCmdLineParser& parser) {
+    if (parser.Found("v")) {
+        wxMessageOutput::Get()->Printf("%s %s\n", PRODUCT_NAME, PRODUCT_VERSION);
+        return false;
+    }
+    fileToLoad.clear();
+    if (parser.GetParamCount() > 0) {
+        const wxString param = parser.GetParam(0);
+        fileToLoad = std::string(param.mb_str(wxConvLibc));
+        // A name the locale cannot encode would come back empty: keep its UTF-8 form instead.
+        if (fileToLoad.empty() && !param.empty()) {
+            fileToLoad = std::string(param.utf8_str());
+        }
+    }
+    return true;
+}
+
+void App::OnUnhandledException() {
+    printException();
+}
+
+bool App::OnExceptionInMainLoop() {
+    printException();
+    return false;
+}
+
+void App::printException() {
+    try {
+        throw;
+    } catch (const KV::ConfigError& e) {
+        // A duplicate element or bond has always been reported on standard output.
+        if (e.isDuplicate()) {
+            std::cout << e.what() << std::endl;
+        } else {
+            wxMessageOutputBest(wxMSGOUT_PREFER_STDERR).Output(wxString::FromUTF8(e.what()) + "\n");
+        }
+    } catch (const std::exception& e) {
+        wxMessageOutputBest(wxMSGOUT_PREFER_STDERR).Output(wxString::FromUTF8(e.what()) + "\n");
+    }
+}

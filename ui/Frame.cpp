@@ -1,0 +1,354 @@
+#include "ui/Frame.h"
+
+#include <wx/artprov.h>
+#include <wx/config.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/icon.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+#include <wx/stdpaths.h>
+#include <wx/stockitem.h>
+
+#include "EmbeddedImages.h"
+#include "interaction/VulkanCanvas.h"
+#include "shaping/Shaping.h"
+#include "ui/FrameSettings.h"
+#include "ui/Preferences.h"
+#include "ui/ShapingWindow.h"
+#include "ui/Tutorial.h"
+#include "ui/TutorialWindow.h"
+
+const std::string Frame::LABEL_MENU_SELECT = "Select";
+const std::string Frame::LABEL_MENU_VIEW = "View";
+const std::string Frame::LABEL_MENU_TOOLS = "Tools";
+const std::string Frame::LABEL_MENU_WINDOWS = "Windows";
+const std::string Frame::LABEL_FILE_NEW = "New";
+const std::string Frame::LABEL_FILE_OPEN = "Open";
+const std::string Frame::LABEL_FILE_SAVE = "Save";
+const std::string Frame::LABEL_FILE_SAVEAS = "Save As...";
+const std::string Frame::LABEL_EDIT_UNDO = "Undo";
+const std::string Frame::LABEL_EDIT_REDO = "Redo";
+const std::string Frame::LABEL_EDIT_DELETE = "Delete";
+const std::string Frame::LABEL_SELECT_ALL_DE = "Deselect All";
+const std::string Frame::LABEL_SELECT_FREEFORM = "Free-form";
+const std::string Frame::LABEL_VIEW_RESET = "Reset";
+const std::string Frame::LABEL_VIEW_ZOOM_IN = "Zoom in";
+const std::string Frame::LABEL_VIEW_ZOOM_OUT = "Zoom out";
+const std::string Frame::LABEL_VIEW_MODEL_SF = "Space-filling";
+const std::string Frame::LABEL_VIEW_MODEL_BS = "Ball-and-stick";
+const std::string Frame::LABEL_VIEW_MODEL_ST = "Sticks";
+const std::string Frame::LABEL_TOOL_SHAPING = "Shaping";
+const std::string Frame::LABEL_TOOL_HYDROGENATE = "Hydrogenate";
+const std::string Frame::LABEL_TOOL_SCREENSHOT = "Screenshot";
+const std::string Frame::LABEL_TOOL_CENTER = "Center";
+const std::string Frame::LABEL_WINDOW_CLOSE_ALL = "Close All";
+const std::string Frame::LABEL_WINDOW_ELEMENTS = "Elements";
+const std::string Frame::LABEL_WINDOW_CONTROLS = "Controls";
+const std::string Frame::LABEL_WINDOW_INSERT = "Insert";
+const std::string Frame::LABEL_WINDOW_SHAPING = "Shaping";
+const std::string Frame::LABEL_HELP_TUTORIAL = "Tutorial";
+const std::string Frame::LABEL_HELP_WHATSNEW = "What's new";
+const std::string Frame::LABEL_HELP_LICENSE = "License";
+const std::string Frame::LABEL_HELP_ABOUT = "About";
+const std::string Frame::HELP_FILE_NEW = "Create a new molecule";
+const std::string Frame::HELP_FILE_OPEN = "Load an existing molecule";
+const std::string Frame::HELP_FILE_SAVE = "Save the current molecule";
+const std::string Frame::HELP_FILE_SAVEAS = "Save the current molecule as";
+const std::string Frame::HELP_FILE_PREFERENCES = "Open the preferences window";
+const std::string Frame::HELP_EDIT_UNDO = "Undo last action";
+const std::string Frame::HELP_EDIT_REDO = "Redo last action";
+const std::string Frame::HELP_EDIT_DELETE = "Delete selection";
+const std::string Frame::HELP_SELECT_ALL = "Select all";
+const std::string Frame::HELP_SELECT_ALL_DE = "Deselect all";
+const std::string Frame::HELP_SELECT_FREEFORM = "Free-form selection";
+const std::string Frame::HELP_VIEW_RESET = "Reset to default view";
+const std::string Frame::HELP_VIEW_ZOOM_IN = "Zoom in";
+const std::string Frame::HELP_VIEW_ZOOM_OUT = "Zoom out";
+const std::string Frame::HELP_VIEW_MODEL_SF = "Change to space-filling view model";
+const std::string Frame::HELP_VIEW_MODEL_BS = "Change to ball-and-stick view model";
+const std::string Frame::HELP_VIEW_MODEL_ST = "Change to sticks view model";
+const std::string Frame::HELP_TOOL_SHAPING = "Start or stop shaping";
+const std::string Frame::HELP_TOOL_HYDROGENATE = "Add hydrogens automatically";
+const std::string Frame::HELP_TOOL_SCREENSHOT = "Save a screenshot";
+const std::string Frame::HELP_TOOL_CENTER = "Center molecule";
+const std::string Frame::HELP_WINDOW_CLOSE_ALL = "Close all windows";
+const std::string Frame::HELP_WINDOW_ELEMENTS = "Open the elements window";
+const std::string Frame::HELP_WINDOW_CONTROLS = "Open the controls window";
+const std::string Frame::HELP_WINDOW_INSERT = "Open the insert window";
+const std::string Frame::HELP_WINDOW_SHAPING = "Open the shaping window";
+const std::string Frame::HELP_HELP_TUTORIAL = "Show tutorial";
+const std::string Frame::HELP_HELP_WHATSNEW = "Show what's new";
+const std::string Frame::HELP_HELP_LICENSE = "Show license";
+const std::string Frame::HELP_HELP_ABOUT = "Show about dialog";
+const std::string Frame::KV_DATA_FORMAT = "application/korvane";
+
+const char* const SETTING_FRAME_X = "/frame/x";
+const char* const SETTING_FRAME_Y = "/frame/y";
+const char* const SETTING_FRAME_WIDTH = "/frame/width";
+const char* const SETTING_FRAME_HEIGHT = "/frame/height";
+const char* const SETTING_FRAME_MAXIMIZED = "/frame/maximized";
+const char* const SETTING_WINDOWS = "/windows";
+
+namespace {
+
+wxString wx(const std::string& text) {
+    return wxString::FromUTF8(text);
+}
+
+wxBitmap embeddedBitmap(const unsigned char* data, size_t size) {
+    return wxBitmap::NewFromPNGData(data, size);
+}
+
+} // namespace
+
+Frame::Frame() : wxFrame(nullptr, wxID_ANY, "New - Korvane") {
+    // The toolkit derives the file name from the application name; replacing an earlier store
+    // flushes it first.
+    delete wxConfigBase::Set(
+        new wxFileConfig("", "", "", "", wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_SUBDIR));
+
+    preferences = std::make_unique<Preferences>();
+    const KV::Settings& settings = preferences->GetSettings();
+
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
+        wxImage::AddHandler(new wxPNGHandler);
+    }
+    wxIcon icon;
+    icon.CopyFromBitmap(embeddedBitmap(KV_IMAGE_APP, KV_IMAGE_APP_SIZE));
+    SetIcon(icon);
+
+    buildMenus();
+    buildToolBar();
+
+    commandProcessor = std::make_unique<wxCommandProcessor>(-1);
+    commandProcessor->SetEditMenu(GetMenuBar()->GetMenu(1));
+    commandProcessor->Initialize();
+
+    model = std::make_shared<KV::Model>(getResDir(), "config", settings);
+    GetMenuBar()->Check(ID_VIEW_MODEL_SF + static_cast<int>(model->molModel.load()), true);
+
+    canvas = new VulkanCanvas(this, model);
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(toolBar, 0, wxEXPAND, 0);
+    sizer->Add(canvas, 1, wxEXPAND, 0);
+    SetSizerAndFit(sizer);
+
+    CreateStatusBar(5);
+    const int widths[5] = {-1, 150, 150, 100, 100};
+    SetStatusWidths(5, widths);
+    setStatus("Ready to build");
+
+    restoreGeometry();
+
+    shaping = std::make_unique<KV::Shaping>([this](bool first) { makeShapingStep(first); },
+                                            static_cast<unsigned>(settings.shapingSleep));
+    tutorial = std::make_unique<KV::Tutorial>(model);
+
+    Bind(EVT_CANVAS_SIZE, &Frame::OnCanvasSize, this);
+    Bind(EVT_SHAPING_UPDATE, &Frame::OnShapingUpdate, this);
+    Bind(EVT_PREFERENCES_UPDATE, &Frame::OnPreferencesUpdate, this);
+    Bind(wxEVT_SHOW, &Frame::OnShow, this);
+    firstShow = true;
+    Bind(wxEVT_CLOSE_WINDOW, &Frame::OnClose, this);
+    Bind(wxEVT_MOVE, &Frame::OnMove, this);
+}
+
+Frame::~Frame() {
+    // Normally the close handler has stopped the worker already; it must never outlive us.
+    if (shaping) {
+        shaping->stop();
+    }
+    // The renderer reads the model, whose settings live in the preferences released below:
+    // end the drawing panel (and its render thread) first.
+    if (canvas) {
+        delete canvas;
+        canvas = nullptr;
+    }
+}
+
+void Frame::buildMenus() {
+    auto item = [this](wxMenu* menu, int id, const std::string& label, const std::string& help,
+                       wxItemKind kind, auto handler) {
+        menu->Append(id, wx(label), wx(help), kind);
+        Bind(wxEVT_MENU, handler, this, id);
+    };
+    const std::string none;
+
+    auto* file = new wxMenu;
+    item(file, wxID_NEW, none, HELP_FILE_NEW, wxITEM_NORMAL, &Frame::OnFile);
+    item(file, wxID_OPEN, none, HELP_FILE_OPEN, wxITEM_NORMAL, &Frame::OnFile);
+    item(file, wxID_SAVE, none, HELP_FILE_SAVE, wxITEM_NORMAL, &Frame::OnFile);
+    item(file, wxID_SAVEAS, LABEL_FILE_SAVEAS + "\tCtrl+Shift+S", HELP_FILE_SAVEAS, wxITEM_NORMAL,
+         &Frame::OnFile);
+    file->AppendSeparator();
+    item(file, wxID_PREFERENCES, none, HELP_FILE_PREFERENCES, wxITEM_NORMAL, &Frame::OnFile);
+    file->AppendSeparator();
+    item(file, wxID_EXIT, none, none, wxITEM_NORMAL, &Frame::OnFile);
+
+    auto* edit = new wxMenu;
+    item(edit, wxID_UNDO, none, none, wxITEM_NORMAL, &Frame::OnEdit);
+    item(edit, wxID_REDO, none, none, wxITEM_NORMAL, &Frame::OnEdit);
+    edit->AppendSeparator();
+    item(edit, wxID_CUT, none, none, wxITEM_NORMAL, &Frame::OnEdit);
+    item(edit, wxID_COPY, none, none, wxITEM_NORMAL, &Frame::OnEdit);
+    item(edit, wxID_PASTE, none, none, wxITEM_NORMAL, &Frame::OnEdit);
+    edit->AppendSeparator();
+    item(edit, ID_EDIT_DELETE, LABEL_EDIT_DELETE + "\tDel", HELP_EDIT_DELETE, wxITEM_NORMAL,
+         &Frame::OnEdit);
+
+    auto* select = new wxMenu;
+    item(select, wxID_SELECTALL, none, none, wxITEM_NORMAL, &Frame::OnSelect);
+    select->FindItem(wxID_SELECTALL)->SetHelp(wx(HELP_SELECT_ALL));
+    item(select, ID_SELECT_ALL_DE, LABEL_SELECT_ALL_DE + "\tCtrl+Shift+A", HELP_SELECT_ALL_DE,
+         wxITEM_NORMAL, &Frame::OnSelect);
+    select->AppendSeparator();
+    item(select, ID_SELECT_FREEFORM, LABEL_SELECT_FREEFORM + "\tF", HELP_SELECT_FREEFORM,
+         wxITEM_CHECK, &Frame::OnSelect);
+
+    auto* view = new wxMenu;
+    item(view, ID_VIEW_RESET, LABEL_VIEW_RESET + "\tR", HELP_VIEW_RESET, wxITEM_NORMAL,
+         &Frame::OnView);
+    item(view, wxID_ZOOM_IN, LABEL_VIEW_ZOOM_IN + "\t+", HELP_VIEW_ZOOM_IN, wxITEM_NORMAL,
+         &Frame::OnView);
+    item(view, wxID_ZOOM_OUT, LABEL_VIEW_ZOOM_OUT + "\t-", HELP_VIEW_ZOOM_OUT, wxITEM_NORMAL,
+         &Frame::OnView);
+    view->AppendSeparator();
+    view->Append(ID_VIEW_MODEL_SF, wx(LABEL_VIEW_MODEL_SF), wx(HELP_VIEW_MODEL_SF), wxITEM_RADIO);
+    view->Append(ID_VIEW_MODEL_BS, wx(LABEL_VIEW_MODEL_BS), wx(HELP_VIEW_MODEL_BS), wxITEM_RADIO);
+    view->Append(ID_VIEW_MODEL_ST, wx(LABEL_VIEW_MODEL_ST), wx(HELP_VIEW_MODEL_ST), wxITEM_RADIO);
+    Bind(wxEVT_MENU, &Frame::OnView, this, ID_VIEW_MODEL_SF, ID_VIEW_MODEL_ST);
+
+    auto* tools = new wxMenu;
+    item(tools, ID_TOOL_SHAPING, "&" + LABEL_TOOL_SHAPING + "\tS", HELP_TOOL_SHAPING, wxITEM_CHECK,
+         &Frame::OnShaping);
+    tools->AppendSeparator();
+    tools->Append(ID_TOOL_HYDROGENATE, wx(LABEL_TOOL_HYDROGENATE + "\tH"),
+                  wx(HELP_TOOL_HYDROGENATE));
+    tools->Append(ID_TOOL_SCREENSHOT, wx(LABEL_TOOL_SCREENSHOT + "\tT"), wx(HELP_TOOL_SCREENSHOT));
+    tools->Append(ID_TOOL_CENTER, wx(LABEL_TOOL_CENTER + "\tC"), wx(HELP_TOOL_CENTER));
+    Bind(wxEVT_MENU, &Frame::OnTool, this, ID_TOOL_HYDROGENATE, ID_TOOL_CENTER);
+
+    auto* windowsMenu = new wxMenu;
+    windowsMenu->Append(ID_WINDOW_CLOSE_ALL, wx(LABEL_WINDOW_CLOSE_ALL), wx(HELP_WINDOW_CLOSE_ALL));
+    windowsMenu->AppendSeparator();
+    windowsMenu->Append(ID_WINDOW_ELEMENTS, wx("&" + LABEL_WINDOW_ELEMENTS),
+                        wx(HELP_WINDOW_ELEMENTS), wxITEM_CHECK);
+    windowsMenu->Append(ID_WINDOW_CONTROLS, wx("&" + LABEL_WINDOW_CONTROLS),
+                        wx(HELP_WINDOW_CONTROLS), wxITEM_CHECK);
+    windowsMenu->Append(ID_WINDOW_INSERT, wx("&" + LABEL_WINDOW_INSERT), wx(HELP_WINDOW_INSERT),
+                        wxITEM_CHECK);
+    windowsMenu->Append(ID_WINDOW_SHAPING, wx("&" + LABEL_WINDOW_SHAPING), wx(HELP_WINDOW_SHAPING),
+                        wxITEM_CHECK);
+    Bind(wxEVT_MENU, &Frame::OnWindow, this, ID_WINDOW_CLOSE_ALL, ID_WINDOW_SHAPING);
+
+    auto* help = new wxMenu;
+    item(help, ID_HELP_TUTORIAL, "&" + LABEL_HELP_TUTORIAL, HELP_HELP_TUTORIAL, wxITEM_CHECK,
+         &Frame::OnWindow);
+    item(help, ID_HELP_WHATSNEW, "&" + LABEL_HELP_WHATSNEW, HELP_HELP_WHATSNEW, wxITEM_NORMAL,
+         &Frame::OnHelp);
+    item(help, ID_HELP_LICENSE, "&" + LABEL_HELP_LICENSE, HELP_HELP_LICENSE, wxITEM_NORMAL,
+         &Frame::OnHelp);
+    item(help, wxID_ABOUT, "&" + LABEL_HELP_ABOUT + "\tF1", HELP_HELP_ABOUT, wxITEM_NORMAL,
+         &Frame::OnHelp);
+
+    auto* bar = new wxMenuBar;
+    bar->Append(file, wxGetStockLabel(wxID_FILE));
+    bar->Append(edit, wxGetStockLabel(wxID_EDIT));
+    bar->Append(select, wx("&" + LABEL_MENU_SELECT));
+    bar->Append(view, wx("&" + LABEL_MENU_VIEW));
+    bar->Append(tools, wx("&" + LABEL_MENU_TOOLS));
+    bar->Append(windowsMenu, wx("&" + LABEL_MENU_WINDOWS));
+    bar->Append(help, wxGetStockLabel(wxID_HELP));
+    SetMenuBar(bar);
+}
+
+void Frame::buildToolBar() {
+    // A child placed by our sizer, not the frame's own toolbar slot.
+    toolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                            wxTB_FLAT | wxTB_TEXT | wxTB_NODIVIDER | wxBORDER_NONE);
+    toolBar->SetToolBitmapSize(wxSize(24, 24));
+    auto tool = [this](int id, const std::string& label, const unsigned char* png, size_t size,
+                       wxItemKind kind, const std::string& shortHelp, const std::string& longHelp) {
+        toolBar->AddTool(id, wx(label), embeddedBitmap(png, size), wx(shortHelp), kind);
+        toolBar->SetToolLongHelp(id, wx(longHelp));
+    };
+    tool(wxID_NEW, LABEL_FILE_NEW, KV_IMAGE_NEW, KV_IMAGE_NEW_SIZE, wxITEM_NORMAL, LABEL_FILE_NEW,
+         HELP_FILE_NEW);
+    tool(wxID_OPEN, LABEL_FILE_OPEN, KV_IMAGE_OPEN, KV_IMAGE_OPEN_SIZE, wxITEM_NORMAL,
+         LABEL_FILE_OPEN, HELP_FILE_OPEN);
+    tool(wxID_SAVE, LABEL_FILE_SAVE, KV_IMAGE_SAVE, KV_IMAGE_SAVE_SIZE, wxITEM_NORMAL,
+         LABEL_FILE_SAVE, HELP_FILE_SAVE);
+    toolBar->AddSeparator();
+    tool(wxID_UNDO, LABEL_EDIT_UNDO, KV_IMAGE_UNDO, KV_IMAGE_UNDO_SIZE, wxITEM_NORMAL,
+         LABEL_EDIT_UNDO, HELP_EDIT_UNDO);
+    tool(wxID_REDO, LABEL_EDIT_REDO, KV_IMAGE_REDO, KV_IMAGE_REDO_SIZE, wxITEM_NORMAL,
+         LABEL_EDIT_REDO, HELP_EDIT_REDO);
+    toolBar->AddSeparator();
+    tool(wxID_ZOOM_IN, LABEL_VIEW_ZOOM_IN, KV_IMAGE_ZOOM_IN, KV_IMAGE_ZOOM_IN_SIZE, wxITEM_NORMAL,
+         "", "");
+    tool(wxID_ZOOM_OUT, LABEL_VIEW_ZOOM_OUT, KV_IMAGE_ZOOM_OUT, KV_IMAGE_ZOOM_OUT_SIZE,
+         wxITEM_NORMAL, "", "");
+    toolBar->AddSeparator();
+    tool(ID_SELECT_FREEFORM, LABEL_SELECT_FREEFORM, KV_IMAGE_FREEFORM, KV_IMAGE_FREEFORM_SIZE,
+         wxITEM_CHECK, LABEL_SELECT_FREEFORM, HELP_SELECT_FREEFORM);
+    tool(ID_WINDOW_ELEMENTS, LABEL_WINDOW_ELEMENTS, KV_IMAGE_ELEMENTS, KV_IMAGE_ELEMENTS_SIZE,
+         wxITEM_CHECK, LABEL_WINDOW_ELEMENTS, HELP_WINDOW_ELEMENTS);
+    tool(ID_TOOL_SHAPING, LABEL_TOOL_SHAPING, KV_IMAGE_SHAPING, KV_IMAGE_SHAPING_SIZE, wxITEM_CHECK,
+         LABEL_TOOL_SHAPING, HELP_TOOL_SHAPING);
+    toolBar->Realize();
+}
+
+void Frame::restoreGeometry() {
+    wxConfigBase* config = wxConfigBase::Get();
+    const int x = config->ReadLong(SETTING_FRAME_X, 300);
+    const int y = config->ReadLong(SETTING_FRAME_Y, 100);
+    const int width = config->ReadLong(SETTING_FRAME_WIDTH, 1300);
+    const int height = config->ReadLong(SETTING_FRAME_HEIGHT, 800);
+    const bool maximized = config->ReadBool(SETTING_FRAME_MAXIMIZED, false);
+    SetSize(x, y, width, height);
+    if (maximized) {
+        Maximize();
+    }
+}
+
+void Frame::setStatus(std::string text) {
+    SetStatusText(wx(text), 0);
+    const std::vector<std::string> info = model->getInfo();
+    const int fields = GetStatusBar()->GetFieldsCount();
+    for (size_t i = 0; i < info.size() && static_cast<int>(i) + 1 < fields; ++i) {
+        SetStatusText(wx(info[i]), static_cast<int>(i) + 1);
+    }
+}
+
+bool Frame::submit(wxCommand* command, bool storeIt) {
+    return commandProcessor->Submit(command, storeIt);
+}
+
+std::string Frame::getResDir() {
+    wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
+    return exe.GetPath(wxPATH_GET_VOLUME).utf8_string();
+}
+
+void Frame::updateUI(int id, bool checked) {
+    if (wxMenuItem* item = GetMenuBar()->FindItem(id)) {
+        item->Check(checked);
+    }
+    if (toolBar && toolBar->FindById(id)) {
+        toolBar->ToggleTool(id, checked);
+    }
+    if ((id == ID_TOOL_SHAPING || id == ID_WINDOW_SHAPING) && shaping) {
+        if (auto* window = dynamic_cast<ShapingWindow*>(getWindow(ID_WINDOW_SHAPING))) {
+            window->toggle(shaping->isRunning());
+        }
+    }
+    if (id == ID_HELP_TUTORIAL && tutorial) {
+        tutorial->setActive(checked);
+        if (auto* window = dynamic_cast<TutorialWindow*>(getWindow(ID_HELP_TUTORIAL))) {
+            window->updateText(tutorial->getText());
+        }
+    }
+}

@@ -1,0 +1,471 @@
+// What the main window does for its menu items, tools, tool-window requests and closing.
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <wx/aboutdlg.h>
+#include <wx/clipbrd.h>
+#include <wx/config.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
+
+#include "EmbeddedImages.h"
+#include "interaction/Commands.h"
+#include "interaction/VulkanCanvas.h"
+#include "shaping/Shaping.h"
+#include "ui/Frame.h"
+#include "ui/FrameSettings.h"
+#include "ui/Preferences.h"
+#include "ui/TextDialog.h"
+#include "ui/Tutorial.h"
+
+namespace {
+
+const std::string PRODUCT_NAME = "Korvane";
+const std::string PRODUCT_VERSION = "2.0.0";
+const std::string TITLE_SUFFIX = " - Korvane";
+const std::string FILE_EXTENSION = "kv";
+const std::string FILE_FILTER =
+    PRODUCT_NAME + " (*." + FILE_EXTENSION + ")|*." + FILE_EXTENSION + "|All files (*.*)|*.*";
+const std::string DEFAULT_FILENAME = "Untitled." + FILE_EXTENSION;
+const std::string SCREENSHOT_FILTER = "PNG files (*.png)|*.png|BMP files (*.bmp)|*.bmp|JPEG files "
+                                      "(*.jpeg)|*.jpeg|All files (*.*)|*.*";
+const std::string SCREENSHOT_FILENAME = "Untitled";
+const std::string LICENSE_FILE = "/License.txt";
+const std::string WHATSNEW_FILE = "/whatsnew.txt";
+
+wxString wx(const std::string& text) {
+    return wxString::FromUTF8(text);
+}
+
+// Path chosen in a modal file dialog; empty when it was cancelled.
+std::string chooseFile(wxWindow* parent, const std::string& message, const std::string& name,
+                       const std::string& filter, long style) {
+    wxFileDialog dialog(parent, wx(message), "", wx(name), wx(filter), style);
+    if (dialog.ShowModal() != wxID_OK) {
+        return {};
+    }
+    return dialog.GetPath().utf8_string();
+}
+
+} // namespace
+
+std::string Frame::getFilename(std::string path) {
+    if (path.empty()) {
+        return DEFAULT_FILENAME;
+    }
+    return wxFileName(wx(path)).GetFullName().utf8_string();
+}
+
+void Frame::processBadFileStatus(std::string path, KV::FileStatus status) {
+    std::string message;
+    switch (status) {
+    case KV::FileStatus::CannotOpen:
+        message = "Cannot open this file:\n\n" + path;
+        break;
+    case KV::FileStatus::Invalid:
+        message = "This file is not a valid KV file:\n\n" + path;
+        break;
+    case KV::FileStatus::NewerVersion:
+        message = "This file was created using a newer version of KV:\n\n" + path +
+                  "\n\nPlease update KV";
+        break;
+    case KV::FileStatus::AtomLimit:
+        message = "Cannot open due to reaching atom limit:\n\n" + path;
+        break;
+    case KV::FileStatus::BondLimit:
+        message = "Cannot open due to reaching bond limit:\n\n" + path;
+        break;
+    default:
+        return;
+    }
+    wxMessageBox(wx(message), "Error", wxOK | wxICON_ERROR, this);
+}
+
+void Frame::loadFile(std::string path, bool storeIt) {
+    const KV::FileStatus status = model->getFileStatus(path, true);
+    if (status != KV::FileStatus::Ok) {
+        processBadFileStatus(path, status);
+        return;
+    }
+    if (submit(new LoadCommand(model, path), storeIt)) {
+        canvas->resetView();
+        canvas->Refresh(false);
+        filename = path;
+        SetTitle(wx(getFilename(path) + TITLE_SUFFIX));
+        setStatus("Loaded " + getFilename(path));
+    } else {
+        setStatus("Loaded nothing");
+    }
+}
+
+std::string Frame::readToString(std::string path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) {
+        throw std::runtime_error("Cannot open file");
+    }
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Writes the molecule to `path`. A failed save is reported and changes neither the title nor
+// the current file name.
+bool Frame::saveTo(const std::string& path) {
+    if (!model->saveMolecule(path)) {
+        wxMessageBox(wx("Cannot save this file:\n\n" + path), "Error", wxOK | wxICON_ERROR, this);
+        setStatus("Did not save " + getFilename(path));
+        return false;
+    }
+    filename = path;
+    SetTitle(wx(getFilename(filename) + TITLE_SUFFIX));
+    setStatus("Saved " + getFilename(filename));
+    return true;
+}
+
+void Frame::OnFile(wxCommandEvent& event) {
+    switch (event.GetId()) {
+    case wxID_NEW:
+        if (submit(new NewCommand(model), true)) {
+            canvas->resetView();
+            canvas->Refresh(false);
+            filename.clear();
+            SetTitle(wx("New" + TITLE_SUFFIX));
+            setStatus("New file");
+        }
+        break;
+    case wxID_OPEN: {
+        const std::string path = chooseFile(this, "Open", "", FILE_FILTER, wxFD_OPEN);
+        if (!path.empty()) {
+            loadFile(path, true);
+        }
+        break;
+    }
+    case wxID_SAVE:
+        if (!filename.empty()) {
+            saveTo(filename);
+            break;
+        }
+        [[fallthrough]];
+    case wxID_SAVEAS: {
+        const std::string path = chooseFile(this, "Save As", getFilename(filename), FILE_FILTER,
+                                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        if (!path.empty()) {
+            saveTo(path);
+        }
+        break;
+    }
+    case wxID_EXIT:
+        Close(true);
+        break;
+    case wxID_PREFERENCES:
+        preferences->show(this);
+        break;
+    default:
+        break;
+    }
+}
+
+void Frame::copySelection(bool cut) {
+    if (!wxTheClipboard->Open()) {
+        return;
+    }
+    const KV::AtomVector atoms = model->getSelectedAtoms();
+    size_t size = 0;
+    char* data = nullptr;
+    model->packFrag(atoms, size, data);
+    auto* object = new wxCustomDataObject(wxDataFormat(wx(KV_DATA_FORMAT)));
+    object->TakeData(size, data);
+    wxTheClipboard->SetData(object);
+    wxTheClipboard->Close();
+    model->pasteOffset = glm::vec3(1.0f, 1.0f, 1.0f);
+    if (cut) {
+        const KV::AtomVector selected = model->getSelectedAtoms();
+        model->deselectAll();
+        submit(new CutAtomsCommand(model, selected), true);
+        setStatus("Cut " + std::to_string(selected.size()) + " atom(s)");
+    } else {
+        setStatus("Copied " + std::to_string(atoms.size()) + " atom(s)");
+    }
+}
+
+void Frame::paste() {
+    if (!wxTheClipboard->Open()) {
+        return;
+    }
+    const wxDataFormat format(wx(KV_DATA_FORMAT));
+    if (wxTheClipboard->IsSupported(format)) {
+        wxCustomDataObject object(format);
+        // A block that cannot be read arrives empty and is refused by the unpacker.
+        const bool read = wxTheClipboard->GetData(object);
+        const void* data = read ? object.GetData() : nullptr;
+        const size_t size = read ? object.GetSize() : 0;
+        if (submit(new PasteAtomsCommand(model, data, size), true)) {
+            setStatus("Pasted " + std::to_string(model->lastCount) + " atom(s)");
+        } else {
+            setStatus("Did not paste anything");
+        }
+    }
+    wxTheClipboard->Close();
+}
+
+void Frame::OnEdit(wxCommandEvent& event) {
+    switch (event.GetId()) {
+    case wxID_UNDO:
+        if (commandProcessor->CanUndo()) {
+            setStatus("Undid " + commandProcessor->GetCurrentCommand()->GetName().utf8_string());
+            commandProcessor->Undo();
+        }
+        break;
+    case wxID_REDO:
+        if (commandProcessor->CanRedo()) {
+            commandProcessor->Redo();
+            setStatus("Redid " + commandProcessor->GetCurrentCommand()->GetName().utf8_string());
+        }
+        break;
+    case wxID_CUT:
+        copySelection(true);
+        break;
+    case wxID_COPY:
+        copySelection(false);
+        break;
+    case wxID_PASTE:
+        paste();
+        break;
+    case ID_EDIT_DELETE: {
+        const KV::AtomVector atoms = model->getSelectedAtoms();
+        model->deselectAll();
+        submit(new DelAtomsCommand(model, atoms), true);
+        setStatus("Deleted " + std::to_string(atoms.size()) + " atom(s)");
+        break;
+    }
+    default:
+        break;
+    }
+    canvas->Refresh(false);
+}
+
+void Frame::OnSelect(wxCommandEvent& event) {
+    switch (event.GetId()) {
+    case wxID_SELECTALL:
+        model->selectAll();
+        setStatus("Selected all");
+        break;
+    case ID_SELECT_ALL_DE:
+        model->deselectAll();
+        setStatus("Deselected all");
+        break;
+    case ID_SELECT_FREEFORM: {
+        // Menu item and tool agree whichever of the two was used.
+        const bool on = event.IsChecked();
+        GetMenuBar()->Check(ID_SELECT_FREEFORM, on);
+        toolBar->ToggleTool(ID_SELECT_FREEFORM, on);
+        model->freeFormSelection = on;
+        setStatus(std::string("Switched to ") + (on ? "free-form" : "rectangular") +
+                  " selection mode");
+        break;
+    }
+    default:
+        break;
+    }
+    canvas->Refresh(false);
+}
+
+void Frame::OnView(wxCommandEvent& event) {
+    switch (event.GetId()) {
+    case wxID_ZOOM_IN:
+        canvas->zoom(-1);
+        setStatus("Zoomed in");
+        break;
+    case wxID_ZOOM_OUT:
+        canvas->zoom(1);
+        setStatus("Zoomed out");
+        break;
+    case ID_VIEW_RESET:
+        canvas->resetView();
+        setStatus("Reset view");
+        break;
+    case ID_VIEW_MODEL_SF:
+        model->molModel = KV::MolModel::SpaceFilling;
+        setStatus("Changed view model to space-filling");
+        break;
+    case ID_VIEW_MODEL_BS:
+        model->molModel = KV::MolModel::BallAndStick;
+        setStatus("Changed view model to ball-and-stick");
+        break;
+    case ID_VIEW_MODEL_ST:
+        model->molModel = KV::MolModel::Sticks;
+        setStatus("Changed view model to sticks");
+        break;
+    default:
+        break;
+    }
+    canvas->Refresh(false);
+}
+
+void Frame::OnTool(wxCommandEvent& event) {
+    switch (event.GetId()) {
+    case ID_TOOL_SCREENSHOT: {
+        const std::string path = chooseFile(this, "Save a screenshot", SCREENSHOT_FILENAME,
+                                            SCREENSHOT_FILTER, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        if (!path.empty()) {
+            canvas->saveScreenshot(path);
+            setStatus("Saved " + getFilename(path));
+        }
+        break;
+    }
+    case ID_TOOL_CENTER:
+        model->center();
+        setStatus("Centered molecule");
+        break;
+    case ID_TOOL_HYDROGENATE:
+        if (submit(new AddHydrogensCommand(model), true)) {
+            setStatus("Added " + std::to_string(model->lastCount) + " hydrogens");
+        } else {
+            setStatus("Did not add any hydrogens");
+        }
+        advanceTutorial();
+        break;
+    default:
+        break;
+    }
+    canvas->Refresh(false);
+}
+
+void Frame::advanceTutorial() {
+    if (tutorial->isActive()) {
+        tutorial->advance();
+        updateUI(ID_HELP_TUTORIAL, true);
+    }
+}
+
+void Frame::OnElement(wxCommandEvent& event) {
+    const std::string name = event.GetString().utf8_string();
+    const KV::ElementPtr element = model->findElementByName(name);
+    if (element) {
+        if (event.GetExtraLong() != 0) {
+            const KV::AtomVector atoms = model->getSelectedAtoms();
+            model->deselectAll();
+            if (submit(new ChangeElementCommand(model, atoms, element), true)) {
+                model->currentElement = element;
+                setStatus("Changed selected atoms to " + name);
+            } else {
+                setStatus("Cannot change element");
+            }
+            advanceTutorial();
+        } else {
+            model->currentElement = element;
+            setStatus("Selected " + name);
+            model->deselectAll();
+        }
+    }
+    canvas->SetFocus();
+    canvas->Refresh(false);
+}
+
+void Frame::OnInsert(wxCommandEvent& event) {
+    canvas->SetFocus();
+    const std::string path = event.GetString().utf8_string();
+    if (path.empty()) {
+        model->pasteOffset = glm::vec3(0.0f);
+        return;
+    }
+    const KV::FileStatus status = model->getFileStatus(path, true);
+    if (status != KV::FileStatus::Ok) {
+        processBadFileStatus(path, status);
+        setStatus("Inserted nothing");
+        return;
+    }
+    if (submit(new InsertCommand(model, path), true)) {
+        canvas->Refresh(false);
+        setStatus("Inserted " + getFilename(path));
+    } else {
+        setStatus("Inserted nothing");
+    }
+}
+
+wxAboutDialogInfo Frame::aboutInfo() {
+    wxAboutDialogInfo info;
+    info.SetName(wx(PRODUCT_NAME));
+    info.SetVersion(wx(PRODUCT_VERSION));
+    info.SetCopyright("(C) 2026 The Korvane developers");
+    info.SetWebSite("https://korvane.org", "https://korvane.org");
+    wxImage image = wxBitmap::NewFromPNGData(KV_IMAGE_APP, KV_IMAGE_APP_SIZE).ConvertToImage();
+    wxIcon icon;
+    icon.CopyFromBitmap(wxBitmap(image.Scale(100, 100, wxIMAGE_QUALITY_HIGH)));
+    info.SetIcon(icon);
+    info.SetDescription(wx("Device: " + canvas->deviceName()));
+    return info;
+}
+
+void Frame::showTextFile(const std::string& name, const std::string& title) {
+    const std::string path = model->getResDir() + name;
+    std::string text;
+    try {
+        text = readToString(path);
+    } catch (const std::runtime_error&) {
+        // A missing text is no reason to end the program.
+        wxMessageBox(wx("Cannot open this file:\n\n" + path), "Error", wxOK | wxICON_ERROR, this);
+        return;
+    }
+    TextDialog dialog(this, wx(title), wx(text));
+    dialog.ShowModal();
+}
+
+void Frame::OnHelp(wxCommandEvent& event) {
+    switch (event.GetId()) {
+    case wxID_ABOUT:
+        wxAboutBox(aboutInfo(), this);
+        break;
+    case ID_HELP_LICENSE:
+        showTextFile(LICENSE_FILE, LABEL_HELP_LICENSE);
+        break;
+    case ID_HELP_WHATSNEW:
+        showTextFile(WHATSNEW_FILE, LABEL_HELP_WHATSNEW);
+        break;
+    default:
+        break;
+    }
+}
+
+void Frame::OnPreferencesUpdate(wxCommandEvent&) {
+    shaping->setSleep(static_cast<unsigned>(preferences->GetSettings().shapingSleep));
+    canvas->SendSizeEvent();
+}
+
+void Frame::OnClose(wxCloseEvent& event) {
+    if (shaping->isRunning()) {
+        shaping->toggle();
+    }
+    wxFileName::Mkdir(wxStandardPaths::Get().GetUserDataDir(), 0777, wxPATH_MKDIR_FULL);
+    wxConfigBase* config = wxConfigBase::Get();
+    config->Write(SETTING_FRAME_MAXIMIZED, IsMaximized());
+    // A maximised window keeps the last normal geometry.
+    if (!IsMaximized()) {
+        const wxPoint position = GetPosition();
+        const wxSize size = GetSize();
+        config->Write(SETTING_FRAME_X, position.x);
+        config->Write(SETTING_FRAME_Y, position.y);
+        config->Write(SETTING_FRAME_WIDTH, size.x);
+        config->Write(SETTING_FRAME_HEIGHT, size.y);
+    }
+    config->DeleteGroup(SETTING_WINDOWS);
+    config->SetPath(SETTING_WINDOWS);
+    const int index = GetMenuBar()->FindMenu(wx(LABEL_MENU_WINDOWS));
+    if (index != wxNOT_FOUND) {
+        int counter = 0;
+        for (wxMenuItem* item : GetMenuBar()->GetMenu(index)->GetMenuItems()) {
+            if (item->IsCheckable() && item->IsChecked()) {
+                config->Write(wxString::Format("%d", counter), item->GetItemLabelText());
+                ++counter;
+            }
+        }
+    }
+    config->SetPath("/");
+    config->Flush();
+    preferences->dismiss();
+    event.Skip();
+}

@@ -1,0 +1,44 @@
+// The main window's side of live shaping: the worker's step, start and stop, progress.
+#include <cstdio>
+
+#include "interaction/VulkanCanvas.h"
+#include "shaping/Shaping.h"
+#include "ui/Frame.h"
+#include "ui/ShapingWindow.h"
+#include "ui/Tutorial.h"
+
+namespace {
+
+std::string formatFloat(float value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
+    return text;
+}
+
+} // namespace
+
+void Frame::makeShapingStep(bool first) {
+    model->nextStep(first);
+    const float energy = model->getEnergy();
+    wxThreadEvent event(EVT_SHAPING_UPDATE, -1);
+    event.SetString(wxString::FromUTF8(formatFloat(energy)));
+    // Queued: the worker never waits for the main thread.
+    wxQueueEvent(this, event.Clone());
+}
+
+void Frame::OnShaping(wxCommandEvent&) {
+    shaping->toggle();
+    const bool running = shaping->isRunning();
+    updateUI(ID_TOOL_SHAPING, running);
+    setStatus(running ? "Shaping started" : "Shaping stopped");
+    if (!running) {
+        advanceTutorial();
+    }
+}
+
+void Frame::OnShapingUpdate(wxThreadEvent& event) {
+    if (auto* window = dynamic_cast<ShapingWindow*>(getWindow(ID_WINDOW_SHAPING))) {
+        window->update(event.GetString().utf8_string(), formatFloat(model->fluct.load()));
+    }
+    canvas->Refresh(false);
+}
