@@ -64,6 +64,9 @@ void generateRect(std::vector<Vertex>& vertices, std::vector<uint16_t>& indices)
 // Sphere, cylinder and square concatenated, then the outline indices 0 .. polyPoints - 1.
 MeshCounts buildMeshes(uint32_t polyPoints, std::vector<Vertex>& vertices,
                        std::vector<uint16_t>& indices);
+// Mip levels of a texture of that size: down to 1 x 1.
+uint32_t mipLevelsFor(uint32_t width, uint32_t height);
+
 // The fixed columns of the four draw commands; every per-frame count is 0.
 DrawCommands initialDrawCommands(const MeshCounts& counts);
 

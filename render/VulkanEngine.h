@@ -114,7 +114,10 @@ class VulkanEngine {
   private:
     // ---- thread (engine_thread.cpp) ----
     void run();
-    void drawFrame();
+    // One frame; with capture, also the pixels of the frame before it is presented.
+    // False when the swapchain was out of date and nothing was drawn.
+    bool drawFrame(bool capture);
+    void serveScreenshot(Screenshot shot);
     void fail(const std::string& message);
 
     // ---- device, swapchain, pipelines (device.cpp, swapchain.cpp) ----
@@ -158,7 +161,7 @@ class VulkanEngine {
     template <typename T>
     void createDataBuffer(const std::vector<T>& data, VkBufferUsageFlags usage, VkBuffer& buffer,
                           VkDeviceMemory& memory);
-    void createFrameBuffers();
+    void createSlotBuffers();
     void updateModelBuffers();
     void updateUniformBuffer(uint32_t image);
     void loadTexture(VkImage& image, VkDeviceMemory& memory, VkImageView& view, VkSampler& sampler);
@@ -168,7 +171,7 @@ class VulkanEngine {
                          uint32_t levels);
 
     // ---- screenshot (screenshot.cpp) ----
-    void captureImage(uint32_t image);
+    Screenshot captureImage(uint32_t image);
     static void insertImageMemoryBarrier(VkCommandBuffer commandBuffer, VkImage image,
                                          VkAccessFlags srcAccess, VkAccessFlags dstAccess,
                                          VkImageLayout oldLayout, VkImageLayout newLayout,
@@ -188,6 +191,7 @@ class VulkanEngine {
     std::mutex mutex;
     std::condition_variable condition;
     std::condition_variable screenshotCondition;
+    std::condition_variable idleCondition;
     bool running = false;
     bool threadEnded = false;
     bool idle = false;
@@ -197,6 +201,7 @@ class VulkanEngine {
     uint32_t requestedHeight = 0;
     bool screenshotRequested = false;
     bool screenshotServed = false;
+    int screenshotAttempts = 0;
     Screenshot screenshotResult;
     uint32_t imageIndex = 0;
     unsigned currentFrame = 0;

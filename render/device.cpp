@@ -1,0 +1,494 @@
+// Instance, surface, device choice, device-lifetime objects and the small allocation helpers.
+#include "render/VulkanEngine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+#include <vulkan/vulkan_xcb.h>
+#include <xcb/xcb.h>
+
+const std::vector<const char*> VulkanEngine::requiredExtensions = {VK_KHR_SWAPCHAIN_EXTENSION_NAME};
+
+namespace {
+
+constexpr const char* PORTABILITY_SUBSET = "VK_KHR_portability_subset";
+constexpr const char* VALIDATION_LAYER = "VK_LAYER_KHRONOS_validation";
+
+void check(VkResult result, const char* message) {
+    if (result != VK_SUCCESS)
+        throw std::runtime_error(message);
+}
+
+bool hasExtension(const std::vector<VkExtensionProperties>& available, const char* name) {
+    return std::any_of(available.begin(), available.end(), [name](const VkExtensionProperties& e) {
+        return std::strcmp(e.extensionName, name) == 0;
+    });
+}
+
+VKAPI_ATTR VkBool32 VKAPI_CALL debugCallback(VkDebugUtilsMessageSeverityFlagBitsEXT,
+                                             VkDebugUtilsMessageTypeFlagsEXT,
+                                             const VkDebugUtilsMessengerCallbackDataEXT* data,
+                                             void* user) {
+    const auto* options = static_cast<const EngineOptions*>(user);
+    if (options->onValidationMessage && data && data->pMessage)
+        options->onValidationMessage(data->pMessage);
+    return VK_FALSE;
+}
+
+VkDebugUtilsMessengerCreateInfoEXT messengerInfo(const EngineOptions* options) {
+    VkDebugUtilsMessengerCreateInfoEXT info{};
+    info.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT;
+    info.messageSeverity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT |
+                           VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+    info.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT |
+                       VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT |
+                       VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT;
+    info.pfnUserCallback = debugCallback;
+    info.pUserData = const_cast<EngineOptions*>(options);
+    return info;
+}
+
+// What a device offers for our surface.
+struct DeviceSupport {
+    bool suitable = false;
+    bool portability = false;
+    uint32_t graphicsFamily = 0;
+    uint32_t presentFamily = 0;
+};
+
+DeviceSupport examineDevice(VkPhysicalDevice device, VkSurfaceKHR surface,
+                            const std::vector<const char*>& required) {
+    DeviceSupport support;
+    uint32_t familyCount = 0;
+    vkGetPhysicalDeviceQueueFamilyProperties(device, &familyCount, nullptr);
+    std::vector<VkQueueFamilyProperties> families(familyCount);
+    vkGetPhysicalDeviceQueueFamilyProperties(device, &familyCount, families.data());
+    bool graphics = false, present = false;
+    for (uint32_t i = 0; i < familyCount && !(graphics && present); ++i) {
+        if (families[i].queueFlags & VK_QUEUE_GRAPHICS_BIT) {
+            support.graphicsFamily = i;
+            graphics = true;
+        }
+        VkBool32 presentSupport = VK_FALSE;
+        vkGetPhysicalDeviceSurfaceSupportKHR(device, i, surface, &presentSupport);
+        if (presentSupport) {
+            support.presentFamily = i;
+            present = true;
+        }
+    }
+    if (!graphics || !present)
+        return support;
+
+    uint32_t extensionCount = 0;
+    vkEnumerateDeviceExtensionProperties(device, nullptr, &extensionCount, nullptr);
+    std::vector<VkExtensionProperties> extensions(extensionCount);
+    vkEnumerateDeviceExtensionProperties(device, nullptr, &extensionCount, extensions.data());
+    for (const char* name : required)
+        if (!hasExtension(extensions, name))
+            return support;
+    support.portability = hasExtension(extensions, PORTABILITY_SUBSET);
+
+    uint32_t formatCount = 0, modeCount = 0;
+    vkGetPhysicalDeviceSurfaceFormatsKHR(device, surface, &formatCount, nullptr);
+    vkGetPhysicalDeviceSurfacePresentModesKHR(device, surface, &modeCount, nullptr);
+    support.suitable = formatCount > 0 && modeCount > 0;
+    return support;
+}
+
+} // namespace
+
+void VulkanEngine::initVulkan() {
+    createInstance();
+    createSurface();
+    pickPhysicalDevice();
+    createLogicalDevice();
+    msaaSamples = getMaxUsableSampleCount();
+    createDescriptorSetLayout();
+    createCommandPool();
+    createMeshes();
+    createSyncObjects();
+    {
+        std::lock_guard lock(cameraMutex);
+        cam = Camera();
+    }
+    createSwapchainAndDependents();
+}
+
+void VulkanEngine::createInstance() {
+    uint32_t count = 0;
+    vkEnumerateInstanceExtensionProperties(nullptr, &count, nullptr);
+    std::vector<VkExtensionProperties> available(count);
+    vkEnumerateInstanceExtensionProperties(nullptr, &count, available.data());
+
+    std::vector<const char*> extensions = {VK_KHR_SURFACE_EXTENSION_NAME,
+                                           VK_KHR_XCB_SURFACE_EXTENSION_NAME};
+    // Portability enumeration lists devices that implement only a subset of Vulkan; an older
+    // loader without it still lists every complete device.
+    VkInstanceCreateFlags flags = 0;
+    if (hasExtension(available, VK_KHR_PORTABILITY_ENUMERATION_EXTENSION_NAME)) {
+        extensions.push_back(VK_KHR_PORTABILITY_ENUMERATION_EXTENSION_NAME);
+        flags |= VK_INSTANCE_CREATE_ENUMERATE_PORTABILITY_BIT_KHR;
+    }
+    if (hasExtension(available, VK_KHR_GET_PHYSICAL_DEVICE_PROPERTIES_2_EXTENSION_NAME))
+        extensions.push_back(VK_KHR_GET_PHYSICAL_DEVICE_PROPERTIES_2_EXTENSION_NAME);
+
+    std::vector<const char*> layers;
+    VkDebugUtilsMessengerCreateInfoEXT debugInfo = messengerInfo(&options);
+    if (options.validation) {
+        layers.push_back(VALIDATION_LAYER);
+        extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+    }
+
+    VkApplicationInfo app{};
+    app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
+    app.pApplicationName = "Korvane";
+    app.applicationVersion = VK_MAKE_VERSION(2, 0, 0);
+    app.pEngineName = nullptr;
+    app.engineVersion = VK_MAKE_VERSION(1, 0, 0);
+    app.apiVersion = VK_API_VERSION_1_0;
+
+    VkInstanceCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
+    info.flags = flags;
+    info.pApplicationInfo = &app;
+    info.enabledExtensionCount = uint32_t(extensions.size());
+    info.ppEnabledExtensionNames = extensions.data();
+    info.enabledLayerCount = uint32_t(layers.size());
+    info.ppEnabledLayerNames = layers.data();
+    if (options.validation)
+        info.pNext = &debugInfo; // also reports on instance creation and destruction
+    check(vkCreateInstance(&info, nullptr, &instance), "Failed to create instance!");
+
+    if (options.validation) {
+        auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
+            vkGetInstanceProcAddr(instance, "vkCreateDebugUtilsMessengerEXT"));
+        if (!create || create(instance, &debugInfo, nullptr, &debugMessenger) != VK_SUCCESS)
+            throw std::runtime_error("Failed to set up the validation messenger!");
+    }
+}
+
+void VulkanEngine::createSurface() {
+    VkXcbSurfaceCreateInfoKHR info{};
+    info.sType = VK_STRUCTURE_TYPE_XCB_SURFACE_CREATE_INFO_KHR;
+    info.connection = connection;
+    info.window = window;
+    check(vkCreateXcbSurfaceKHR(instance, &info, nullptr, &surface),
+          "Failed to create Xcb surface");
+}
+
+void VulkanEngine::pickPhysicalDevice() {
+    uint32_t count = 0;
+    vkEnumeratePhysicalDevices(instance, &count, nullptr);
+    if (count == 0)
+        throw std::runtime_error("Failed to find GPUs with Vulkan support!");
+    std::vector<VkPhysicalDevice> devices(count);
+    vkEnumeratePhysicalDevices(instance, &count, devices.data());
+
+    // A complete implementation wins over one that offers only the portability subset.
+    VkPhysicalDevice chosen = VK_NULL_HANDLE;
+    for (VkPhysicalDevice candidate : devices) {
+        const DeviceSupport support = examineDevice(candidate, surface, requiredExtensions);
+        if (!support.suitable)
+            continue;
+        chosen = candidate;
+        graphicsFamily = support.graphicsFamily;
+        presentFamily = support.presentFamily;
+        portabilitySubset = support.portability;
+        if (!support.portability)
+            break;
+    }
+    if (chosen == VK_NULL_HANDLE)
+        throw std::runtime_error("Failed to find a suitable GPU!");
+    physicalDevice = chosen;
+
+    VkPhysicalDeviceProperties properties;
+    vkGetPhysicalDeviceProperties(physicalDevice, &properties);
+    std::lock_guard lock(nameMutex);
+    chosenDeviceName = properties.deviceName;
+}
+
+void VulkanEngine::createLogicalDevice() {
+    VkPhysicalDeviceFeatures supported;
+    vkGetPhysicalDeviceFeatures(physicalDevice, &supported);
+
+    const float priority = 1.0f;
+    std::vector<VkDeviceQueueCreateInfo> queues;
+    for (uint32_t family :
+         {std::min(graphicsFamily, presentFamily), std::max(graphicsFamily, presentFamily)}) {
+        if (!queues.empty() && queues.back().queueFamilyIndex == family)
+            continue;
+        VkDeviceQueueCreateInfo q{};
+        q.sType = VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO;
+        q.queueFamilyIndex = family;
+        q.queueCount = 1;
+        q.pQueuePriorities = &priority;
+        queues.push_back(q);
+    }
+
+    VkPhysicalDeviceFeatures features{};
+    features.samplerAnisotropy = supported.samplerAnisotropy;
+    features.multiDrawIndirect = supported.multiDrawIndirect;
+    features.sampleRateShading = supported.sampleRateShading;
+    samplerAnisotropyEnabled = supported.samplerAnisotropy == VK_TRUE;
+    multiDrawIndirectEnabled = supported.multiDrawIndirect == VK_TRUE;
+    sampleRateShadingEnabled = supported.sampleRateShading == VK_TRUE;
+
+    std::vector<const char*> extensions = requiredExtensions;
+    if (portabilitySubset)
+        extensions.push_back(PORTABILITY_SUBSET);
+
+    VkDeviceCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;
+    info.queueCreateInfoCount = uint32_t(queues.size());
+    info.pQueueCreateInfos = queues.data();
+    info.pEnabledFeatures = &features;
+    info.enabledExtensionCount = uint32_t(extensions.size());
+    info.ppEnabledExtensionNames = extensions.data();
+    check(vkCreateDevice(physicalDevice, &info, nullptr, &device),
+          "Failed to create logical device!");
+    vkGetDeviceQueue(device, graphicsFamily, 0, &graphicsQueue);
+    vkGetDeviceQueue(device, presentFamily, 0, &presentQueue);
+}
+
+VkSampleCountFlagBits VulkanEngine::getMaxUsableSampleCount() {
+    VkPhysicalDeviceProperties properties;
+    vkGetPhysicalDeviceProperties(physicalDevice, &properties);
+    const VkSampleCountFlags counts = properties.limits.framebufferColorSampleCounts &
+                                      properties.limits.framebufferDepthSampleCounts;
+    for (VkSampleCountFlagBits bit :
+         {VK_SAMPLE_COUNT_64_BIT, VK_SAMPLE_COUNT_32_BIT, VK_SAMPLE_COUNT_16_BIT,
+          VK_SAMPLE_COUNT_8_BIT, VK_SAMPLE_COUNT_4_BIT, VK_SAMPLE_COUNT_2_BIT})
+        if (counts & bit)
+            return bit;
+    return VK_SAMPLE_COUNT_1_BIT;
+}
+
+void VulkanEngine::createDescriptorSetLayout() {
+    VkDescriptorSetLayoutBinding bindings[2]{};
+    bindings[0].binding = 0;
+    bindings[0].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+    bindings[0].descriptorCount = 1;
+    bindings[0].stageFlags = VK_SHADER_STAGE_VERTEX_BIT;
+    bindings[1].binding = 1;
+    bindings[1].descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+    bindings[1].descriptorCount = 1;
+    bindings[1].stageFlags = VK_SHADER_STAGE_FRAGMENT_BIT;
+    VkDescriptorSetLayoutCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
+    info.bindingCount = 2;
+    info.pBindings = bindings;
+    check(vkCreateDescriptorSetLayout(device, &info, nullptr, &descriptorSetLayout),
+          "Failed to create descriptor set layout!");
+}
+
+void VulkanEngine::createCommandPool() {
+    VkCommandPoolCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
+    info.queueFamilyIndex = graphicsFamily;
+    check(vkCreateCommandPool(device, &info, nullptr, &commandPool),
+          "Failed to create graphics command pool!");
+}
+
+void VulkanEngine::createSyncObjects() {
+    imageAvailable.assign(FRAME_SLOTS, VK_NULL_HANDLE);
+    renderFinished.assign(FRAME_SLOTS, VK_NULL_HANDLE);
+    inFlightFences.assign(FRAME_SLOTS, VK_NULL_HANDLE);
+    VkSemaphoreCreateInfo semaphoreInfo{};
+    semaphoreInfo.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
+    VkFenceCreateInfo fenceInfo{};
+    fenceInfo.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
+    fenceInfo.flags = VK_FENCE_CREATE_SIGNALED_BIT;
+    const char* message = "Failed to create synchronization objects for a frame!";
+    for (int i = 0; i < FRAME_SLOTS; ++i) {
+        check(vkCreateSemaphore(device, &semaphoreInfo, nullptr, &imageAvailable[i]), message);
+        check(vkCreateSemaphore(device, &semaphoreInfo, nullptr, &renderFinished[i]), message);
+        check(vkCreateFence(device, &fenceInfo, nullptr, &inFlightFences[i]), message);
+    }
+}
+
+void VulkanEngine::cleanup() {
+    // Whatever initVulkan got to before failing is torn down too.
+    if (device != VK_NULL_HANDLE) {
+        vkDeviceWaitIdle(device);
+        cleanupSwapchainAndDependents();
+        for (size_t i = 0; i < inFlightFences.size(); ++i) {
+            vkDestroySemaphore(device, renderFinished[i], nullptr);
+            vkDestroySemaphore(device, imageAvailable[i], nullptr);
+            vkDestroyFence(device, inFlightFences[i], nullptr);
+        }
+        renderFinished.clear();
+        imageAvailable.clear();
+        inFlightFences.clear();
+        vkDestroySampler(device, textureSampler, nullptr);
+        vkDestroyImageView(device, textureView, nullptr);
+        vkDestroyImage(device, textureImage, nullptr);
+        vkFreeMemory(device, textureImageMemory, nullptr);
+        for (SlotBuffers& slot : slots) {
+            vkDestroyBuffer(device, slot.polyBuffer, nullptr);
+            vkFreeMemory(device, slot.polyMemory, nullptr); // also unmaps
+            vkDestroyBuffer(device, slot.indirectBuffer, nullptr);
+            vkFreeMemory(device, slot.indirectMemory, nullptr);
+            vkDestroyBuffer(device, slot.instanceBuffer, nullptr);
+            vkFreeMemory(device, slot.instanceMemory, nullptr);
+            slot = SlotBuffers{};
+        }
+        vkDestroyBuffer(device, indexBuffer, nullptr);
+        vkFreeMemory(device, indexBufferMemory, nullptr);
+        vkDestroyBuffer(device, vertexBuffer, nullptr);
+        vkFreeMemory(device, vertexBufferMemory, nullptr);
+        vkDestroyCommandPool(device, commandPool, nullptr);
+        vkDestroyDescriptorSetLayout(device, descriptorSetLayout, nullptr);
+        vkDestroyDevice(device, nullptr);
+        textureSampler = VK_NULL_HANDLE;
+        textureView = VK_NULL_HANDLE;
+        textureImage = VK_NULL_HANDLE;
+        textureImageMemory = VK_NULL_HANDLE;
+        indexBuffer = vertexBuffer = VK_NULL_HANDLE;
+        indexBufferMemory = vertexBufferMemory = VK_NULL_HANDLE;
+        commandPool = VK_NULL_HANDLE;
+        descriptorSetLayout = VK_NULL_HANDLE;
+        device = VK_NULL_HANDLE;
+    }
+    if (instance != VK_NULL_HANDLE) {
+        vkDestroySurfaceKHR(instance, surface, nullptr);
+        surface = VK_NULL_HANDLE;
+        if (debugMessenger != VK_NULL_HANDLE) {
+            auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
+                vkGetInstanceProcAddr(instance, "vkDestroyDebugUtilsMessengerEXT"));
+            if (destroy)
+                destroy(instance, debugMessenger, nullptr);
+            debugMessenger = VK_NULL_HANDLE;
+        }
+        vkDestroyInstance(instance, nullptr);
+        instance = VK_NULL_HANDLE;
+    }
+}
+
+uint32_t VulkanEngine::findMemoryType(uint32_t typeFilter, VkMemoryPropertyFlags properties) {
+    VkPhysicalDeviceMemoryProperties memory;
+    vkGetPhysicalDeviceMemoryProperties(physicalDevice, &memory);
+    for (uint32_t i = 0; i < memory.memoryTypeCount; ++i)
+        if ((typeFilter & (1u << i)) &&
+            (memory.memoryTypes[i].propertyFlags & properties) == properties)
+            return i;
+    throw std::runtime_error("Failed to find a suitable memory type!");
+}
+
+void VulkanEngine::createBuffer(VkDeviceSize size, VkBufferUsageFlags usage,
+                                VkMemoryPropertyFlags properties, VkBuffer& buffer,
+                                VkDeviceMemory& memory) {
+    VkBufferCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+    info.size = size;
+    info.usage = usage;
+    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    check(vkCreateBuffer(device, &info, nullptr, &buffer), "Failed to create buffer!");
+    VkMemoryRequirements requirements;
+    vkGetBufferMemoryRequirements(device, buffer, &requirements);
+    VkMemoryAllocateInfo alloc{};
+    alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+    alloc.allocationSize = requirements.size;
+    alloc.memoryTypeIndex = findMemoryType(requirements.memoryTypeBits, properties);
+    check(vkAllocateMemory(device, &alloc, nullptr, &memory), "Failed to allocate buffer memory!");
+    vkBindBufferMemory(device, buffer, memory, 0);
+}
+
+void VulkanEngine::createImage(uint32_t width, uint32_t height, uint32_t levels,
+                               VkSampleCountFlagBits samples, VkFormat format, VkImageTiling tiling,
+                               VkImageUsageFlags usage, VkMemoryPropertyFlags properties,
+                               VkImage& image, VkDeviceMemory& memory) {
+    VkImageCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
+    info.imageType = VK_IMAGE_TYPE_2D;
+    info.extent = {width, height, 1};
+    info.mipLevels = levels;
+    info.arrayLayers = 1;
+    info.format = format;
+    info.tiling = tiling;
+    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    info.usage = usage;
+    info.samples = samples;
+    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    check(vkCreateImage(device, &info, nullptr, &image), "Failed to create image!");
+    VkMemoryRequirements requirements;
+    vkGetImageMemoryRequirements(device, image, &requirements);
+    VkMemoryAllocateInfo alloc{};
+    alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+    alloc.allocationSize = requirements.size;
+    alloc.memoryTypeIndex = findMemoryType(requirements.memoryTypeBits, properties);
+    check(vkAllocateMemory(device, &alloc, nullptr, &memory), "Failed to allocate image memory!");
+    vkBindImageMemory(device, image, memory, 0);
+}
+
+VkImageView VulkanEngine::createImageView(VkImage image, VkFormat format, VkImageAspectFlags aspect,
+                                          uint32_t levels) {
+    VkImageViewCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
+    info.image = image;
+    info.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    info.format = format;
+    info.subresourceRange = {aspect, 0, levels, 0, 1};
+    VkImageView view = VK_NULL_HANDLE;
+    check(vkCreateImageView(device, &info, nullptr, &view), "Failed to create image view!");
+    return view;
+}
+
+VkCommandBuffer VulkanEngine::createOneTime() {
+    VkCommandBufferAllocateInfo alloc{};
+    alloc.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
+    alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+    alloc.commandPool = commandPool;
+    alloc.commandBufferCount = 1;
+    VkCommandBuffer commandBuffer = VK_NULL_HANDLE;
+    check(vkAllocateCommandBuffers(device, &alloc, &commandBuffer),
+          "Failed to allocate command buffers!");
+    VkCommandBufferBeginInfo begin{};
+    begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    vkBeginCommandBuffer(commandBuffer, &begin);
+    return commandBuffer;
+}
+
+void VulkanEngine::submitOneTime(VkCommandBuffer commandBuffer) {
+    vkEndCommandBuffer(commandBuffer);
+    VkSubmitInfo submit{};
+    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &commandBuffer;
+    vkQueueSubmit(graphicsQueue, 1, &submit, VK_NULL_HANDLE);
+    vkQueueWaitIdle(graphicsQueue);
+    vkFreeCommandBuffers(device, commandPool, 1, &commandBuffer);
+}
+
+std::vector<char> VulkanEngine::readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file)
+        throw std::runtime_error("Failed to open file!");
+    const std::streamsize size = file.tellg();
+    if (size < 0)
+        throw std::runtime_error("Failed to open file!");
+    std::vector<char> bytes(static_cast<size_t>(size));
+    file.seekg(0);
+    file.read(bytes.data(), size);
+    if (!file)
+        throw std::runtime_error("Failed to open file!");
+    return bytes;
+}
+
+VkShaderModule VulkanEngine::createShaderModule(const std::string& path) {
+    const std::vector<char> code = readFile(path);
+    // SPIR-V is a stream of 32-bit words; anything else is not a shader.
+    if (code.empty() || code.size() % 4 != 0)
+        throw std::runtime_error("Failed to create shader module!");
+    std::vector<uint32_t> words(code.size() / 4);
+    std::memcpy(words.data(), code.data(), code.size());
+    VkShaderModuleCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
+    info.codeSize = code.size();
+    info.pCode = words.data();
+    VkShaderModule module = VK_NULL_HANDLE;
+    check(vkCreateShaderModule(device, &info, nullptr, &module), "Failed to create shader module!");
+    return module;
+}

@@ -1,0 +1,129 @@
+// Screenshots: requested by the owner, served by the render thread inside a frame.
+#include "render/VulkanEngine.h"
+
+#include <cstring>
+
+VulkanEngine::Screenshot VulkanEngine::screenshot() {
+    std::unique_lock lock(mutex);
+    if (!running || threadEnded)
+        return {};
+    screenshotRequested = true;
+    screenshotServed = false;
+    condition.notify_all();
+    screenshotCondition.wait(lock, [this] { return screenshotServed || threadEnded; });
+    if (!screenshotServed)
+        return {};
+    screenshotServed = false;
+    return std::move(screenshotResult);
+}
+
+void VulkanEngine::insertImageMemoryBarrier(VkCommandBuffer commandBuffer, VkImage image,
+                                            VkAccessFlags srcAccess, VkAccessFlags dstAccess,
+                                            VkImageLayout oldLayout, VkImageLayout newLayout,
+                                            VkPipelineStageFlags srcStage,
+                                            VkPipelineStageFlags dstStage) {
+    VkImageMemoryBarrier barrier{};
+    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+    barrier.srcAccessMask = srcAccess;
+    barrier.dstAccessMask = dstAccess;
+    barrier.oldLayout = oldLayout;
+    barrier.newLayout = newLayout;
+    barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.image = image;
+    barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    vkCmdPipelineBarrier(commandBuffer, srcStage, dstStage, 0, 0, nullptr, 0, nullptr, 1, &barrier);
+}
+
+// Copies swapchain image `image`, drawn by the frame just submitted, into host memory as RGB.
+VulkanEngine::Screenshot VulkanEngine::captureImage(uint32_t image) {
+    Screenshot shot;
+    // Byte order of a swapchain pixel when it is copied rather than blitted.
+    const bool bgr =
+        swapchainFormat == VK_FORMAT_B8G8R8A8_UNORM || swapchainFormat == VK_FORMAT_B8G8R8A8_SRGB;
+    const bool plainCopyPossible = bgr || swapchainFormat == VK_FORMAT_R8G8B8A8_UNORM ||
+                                   swapchainFormat == VK_FORMAT_R8G8B8A8_SRGB;
+    if (!swapchainTransferSrc)
+        return shot; // the surface does not let us read its images
+
+    VkFormatProperties srcProps, dstProps;
+    vkGetPhysicalDeviceFormatProperties(physicalDevice, swapchainFormat, &srcProps);
+    vkGetPhysicalDeviceFormatProperties(physicalDevice, VK_FORMAT_R8G8B8A8_UNORM, &dstProps);
+    const bool blit = (srcProps.optimalTilingFeatures & VK_FORMAT_FEATURE_BLIT_SRC_BIT) &&
+                      (dstProps.linearTilingFeatures & VK_FORMAT_FEATURE_BLIT_DST_BIT);
+    if (!blit && !plainCopyPossible)
+        return shot;
+
+    // The frame must be finished before its pixels are read.
+    vkWaitForFences(device, 1, &inFlightFences[currentFrame], VK_TRUE, UINT64_MAX);
+
+    const uint32_t width = swapchainExtent.width;
+    const uint32_t height = swapchainExtent.height;
+    VkImage staging = VK_NULL_HANDLE;
+    VkDeviceMemory stagingMemory = VK_NULL_HANDLE;
+    createImage(width, height, 1, VK_SAMPLE_COUNT_1_BIT, VK_FORMAT_R8G8B8A8_UNORM,
+                VK_IMAGE_TILING_LINEAR, VK_IMAGE_USAGE_TRANSFER_DST_BIT,
+                VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, staging,
+                stagingMemory);
+
+    const VkImage source = swapchainImages[image];
+    VkCommandBuffer cb = createOneTime();
+    insertImageMemoryBarrier(cb, staging, 0, VK_ACCESS_TRANSFER_WRITE_BIT,
+                             VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                             VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+    // The resolve wrote the image in the render pass; make those writes visible to the copy.
+    insertImageMemoryBarrier(
+        cb, source, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,
+        VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+        VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+    const VkImageSubresourceLayers layers{VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    if (blit) {
+        VkImageBlit region{};
+        region.srcSubresource = layers;
+        region.srcOffsets[1] = {int32_t(width), int32_t(height), 1};
+        region.dstSubresource = layers;
+        region.dstOffsets[1] = {int32_t(width), int32_t(height), 1};
+        vkCmdBlitImage(cb, source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, staging,
+                       VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region, VK_FILTER_NEAREST);
+    } else {
+        VkImageCopy region{};
+        region.srcSubresource = layers;
+        region.dstSubresource = layers;
+        region.extent = {width, height, 1};
+        vkCmdCopyImage(cb, source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, staging,
+                       VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+    }
+    insertImageMemoryBarrier(cb, staging, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_MEMORY_READ_BIT,
+                             VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_GENERAL,
+                             VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT);
+    insertImageMemoryBarrier(cb, source, VK_ACCESS_TRANSFER_READ_BIT, VK_ACCESS_MEMORY_READ_BIT,
+                             VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
+                             VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+    submitOneTime(cb);
+
+    VkImageSubresource subresource{VK_IMAGE_ASPECT_COLOR_BIT, 0, 0};
+    VkSubresourceLayout layout;
+    vkGetImageSubresourceLayout(device, staging, &subresource, &layout);
+    void* mapped = nullptr;
+    vkMapMemory(device, stagingMemory, 0, VK_WHOLE_SIZE, 0, &mapped);
+    const auto* row = static_cast<const uint8_t*>(mapped) + layout.offset;
+    // A blit converts to R, G, B, A; a copy keeps the swapchain's byte order.
+    const int r = (!blit && bgr) ? 2 : 0;
+    const int b = 2 - r;
+    shot.width = width;
+    shot.height = height;
+    shot.pixels.resize(size_t(width) * height * 3);
+    uint8_t* out = shot.pixels.data();
+    for (uint32_t y = 0; y < height; ++y, row += layout.rowPitch) {
+        const uint8_t* px = row;
+        for (uint32_t x = 0; x < width; ++x, px += 4) {
+            *out++ = px[r];
+            *out++ = px[1];
+            *out++ = px[b];
+        }
+    }
+    vkUnmapMemory(device, stagingMemory);
+    vkFreeMemory(device, stagingMemory, nullptr);
+    vkDestroyImage(device, staging, nullptr);
+    return shot;
+}

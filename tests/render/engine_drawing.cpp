@@ -1,0 +1,192 @@
+// What the engine draws, read back through screenshots.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "render/support/RenderSupport.h"
+
+namespace {
+
+constexpr unsigned WIDTH = 400;
+constexpr unsigned HEIGHT = 300;
+const glm::vec3 BACKGROUND(0.5f, 0.5f, 0.5f);
+const glm::vec3 RED(0.8f, 0.2f, 0.2f);
+const glm::vec3 BLUE(0.2f, 0.3f, 0.8f);
+const glm::vec3 WHITE(1.0f, 1.0f, 1.0f);
+
+KV::CylinderData cylinder(glm::vec3 from, glm::vec3 to, float radius, glm::vec3 color) {
+    const glm::vec3 d = glm::normalize(to - from);
+    const float angle = std::acos(std::clamp(d.z, -1.0f, 1.0f));
+    return {from, color, glm::vec4(-d.y, d.x, 0.0f, angle), glm::length(to - from), radius};
+}
+
+class EngineDrawing : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(window.ok()) << "no X display";
+        geometry->setBGColor(BACKGROUND);
+        engine = std::make_unique<VulkanEngine>(window.connection(), window.id(), geometry,
+                                                log.options());
+        engine->resize(WIDTH, HEIGHT);
+        engine->draw();
+        ASSERT_TRUE(engine->waitUntilIdle(60000)) << "no first frame";
+    }
+
+    void TearDown() override {
+        engine.reset();
+        EXPECT_TRUE(log.errorMessages().empty()) << log.errorMessages().front();
+        for (const std::string& m : log.validationMessages())
+            ADD_FAILURE() << "validation: " << m;
+    }
+
+    VulkanEngine::Screenshot shoot() {
+        VulkanEngine::Screenshot shot = engine->screenshot();
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        keepShot(shot, std::string(test->name()) + "-" + std::to_string(++shots));
+        EXPECT_EQ(shot.width, WIDTH);
+        EXPECT_EQ(shot.height, HEIGHT);
+        EXPECT_EQ(shot.pixels.size(), size_t(WIDTH) * HEIGHT * 3);
+        return shot;
+    }
+
+    // Window pixel of a world point as the engine's camera shows it now.
+    glm::ivec2 at(glm::vec3 world) {
+        const glm::vec2 p = toWindow(engine->camera(), world);
+        return {int(p.x), int(p.y)};
+    }
+
+    TestWindow window{WIDTH, HEIGHT};
+    std::shared_ptr<TestGeometry> geometry = std::make_shared<TestGeometry>();
+    EngineLog log;
+    std::unique_ptr<VulkanEngine> engine;
+    int shots = 0;
+};
+
+// How blue a pixel is against the grey background.
+int blueness(Rgb p) {
+    return p.b - std::max(p.r, p.g);
+}
+
+// Largest blueness within `reach` pixels of (x, y).
+int bluestAround(const VulkanEngine::Screenshot& shot, int x, int y, int reach) {
+    int best = -255;
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx)
+            best = std::max(best, blueness(pixelAt(shot, unsigned(x + dx), unsigned(y + dy))));
+    return best;
+}
+
+} // namespace
+
+TEST_F(EngineDrawing, EmptyModelShowsOnlyTheBackground) {
+    const VulkanEngine::Screenshot shot = shoot();
+    for (const auto& [x, y] : {std::pair{0u, 0u},
+                               {WIDTH - 1, 0u},
+                               {WIDTH / 2, HEIGHT / 2},
+                               {0u, HEIGHT - 1},
+                               {WIDTH - 1, HEIGHT - 1}})
+        EXPECT_TRUE(near(pixelAt(shot, x, y), BACKGROUND)) << x << "," << y;
+}
+
+TEST_F(EngineDrawing, SpheresBondAndSelectionShowInTheirColours) {
+    geometry->setSpheres({sphere({-5, 0, 0}, RED, 1.5f), sphere({5, 0, 0}, BLUE, 1.5f, true)});
+    geometry->setCylinders({cylinder({-5, 0, 0}, {5, 0, 0}, 0.3f, WHITE)});
+    const VulkanEngine::Screenshot shot = shoot();
+
+    const glm::ivec2 corner(0, 0);
+    EXPECT_TRUE(near(pixelAt(shot, corner.x, corner.y), BACKGROUND))
+        << describe(pixelAt(shot, corner.x, corner.y));
+
+    // A sphere faces the viewer at its centre, where it shows its colour unchanged.
+    const glm::ivec2 a = at({-5, 0, 0});
+    EXPECT_TRUE(near(pixelAt(shot, a.x, a.y), RED)) << describe(pixelAt(shot, a.x, a.y));
+    // Towards its rim the sphere is shaded darker, but it is still the sphere.
+    const Rgb rim = pixelAt(shot, a.x - 25, a.y);
+    EXPECT_GT(rim.r, rim.g);
+    EXPECT_LT(rim.r, 204);
+
+    // The bond between them, white where it faces the viewer.
+    const glm::ivec2 mid = at({0, 0, 0});
+    EXPECT_TRUE(near(pixelAt(shot, mid.x, mid.y), WHITE)) << describe(pixelAt(shot, mid.x, mid.y));
+    // Thin: a radius of 0.3 is 6 pixels.
+    EXPECT_TRUE(near(pixelAt(shot, mid.x, mid.y - 10), BACKGROUND));
+
+    // The selected sphere carries the selection pattern: not its own plain colour, and both
+    // light and dark stripes across it.
+    const glm::ivec2 b = at({5, 0, 0});
+    int lightest = 0, darkest = 255 * 3;
+    bool yellowish = false;
+    for (int dy = -20; dy <= 20; dy += 2)
+        for (int dx = -20; dx <= 20; dx += 2) {
+            const Rgb p = pixelAt(shot, b.x + dx, b.y + dy);
+            lightest = std::max(lightest, p.r + p.g + p.b);
+            darkest = std::min(darkest, p.r + p.g + p.b);
+            yellowish = yellowish || (p.r > p.b + 60 && p.g > p.b + 40);
+        }
+    EXPECT_FALSE(near(pixelAt(shot, b.x, b.y), BLUE, 20));
+    EXPECT_GT(lightest - darkest, 150);
+    EXPECT_TRUE(yellowish);
+}
+
+TEST_F(EngineDrawing, NearerSphereHidesFartherOne) {
+    geometry->setSpheres({sphere({0, 0, -3}, RED, 2.0f), sphere({0, 0, 3}, BLUE, 1.0f)});
+    const VulkanEngine::Screenshot shot = shoot();
+    const glm::ivec2 c = at({0, 0, 0});
+    EXPECT_TRUE(near(pixelAt(shot, c.x, c.y), BLUE)) << describe(pixelAt(shot, c.x, c.y));
+    EXPECT_TRUE(near(pixelAt(shot, c.x + 30, c.y), RED, 60))
+        << describe(pixelAt(shot, c.x + 30, c.y));
+}
+
+TEST_F(EngineDrawing, RectangleAndOutlineAreDrawnInFrontInBlue) {
+    // Unit coordinates: x and y from -1 to 1 across the panel, y downwards.
+    geometry->setSpheres({sphere({5, 3.75f, 0}, RED, 4.0f)});
+    geometry->setRects({{{0.5f, 0.5f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.25f, 0.25f}}});
+    geometry->setPoly({{-0.75f, -0.75f}, {-0.25f, -0.75f}, {-0.25f, -0.25f}});
+    const VulkanEngine::Screenshot shot = shoot();
+
+    // Rectangle from x = 0.25 to 0.75 and y = 0.25 to 0.75: pixels 250..350 and 187..262.
+    EXPECT_GT(bluestAround(shot, 250, 225, 1), 60);
+    EXPECT_GT(bluestAround(shot, 300, 262, 1), 60);
+    // Its inside stays clear (the sphere at the upper right does not reach it).
+    EXPECT_TRUE(near(pixelAt(shot, 300, 225), BACKGROUND));
+    // The outline's first edge, from (50, 37) to (150, 37); it crosses nothing else.
+    EXPECT_GT(bluestAround(shot, 100, 37, 1), 60);
+    EXPECT_LT(bluestAround(shot, 100, 60, 1), 10);
+    // The rectangle stays in front of a sphere: one around (300, 150) with a radius of 80
+    // pixels has the rectangle's top edge (y = 187) running across it.
+    geometry->setSpheres({sphere({5, 0, 0}, RED, 4.0f)});
+    const VulkanEngine::Screenshot covered = shoot();
+    EXPECT_GT(bluestAround(covered, 300, 187, 1), 60);
+}
+
+TEST_F(EngineDrawing, BondAlongTheViewAxisTurnsWithTheMolecule) {
+    // A quarter turn about x brings the z axis into the picture plane, pointing down.
+    engine->rotate({0.0f, float(HEIGHT) / 4.0f});
+    // Towards -z: zero axis, half a turn. Drawn on the side of -z only.
+    geometry->setCylinders({cylinder({0, 0, 0}, {0, 0, -4}, 0.5f, RED)});
+    const VulkanEngine::Screenshot shot = shoot();
+    const glm::ivec2 inside = at({0, 0, -2});
+    const glm::ivec2 outside = at({0, 0, 2});
+    ASSERT_GT(std::abs(inside.y - outside.y), 40);
+    EXPECT_TRUE(near(pixelAt(shot, inside.x, inside.y), RED, 8))
+        << describe(pixelAt(shot, inside.x, inside.y));
+    EXPECT_TRUE(near(pixelAt(shot, outside.x, outside.y), BACKGROUND));
+
+    // Towards +z: zero axis and angle 0, no turn at all.
+    geometry->setCylinders({cylinder({0, 0, 0}, {0, 0, 4}, 0.5f, RED)});
+    const VulkanEngine::Screenshot flipped = shoot();
+    EXPECT_TRUE(near(pixelAt(flipped, outside.x, outside.y), RED, 8));
+    EXPECT_TRUE(near(pixelAt(flipped, inside.x, inside.y), BACKGROUND));
+}
+
+TEST_F(EngineDrawing, MoreRecordsThanTheBuffersHoldAreLeftOut) {
+    // The buffers were sized for 100 spheres at start; the geometry now reports more.
+    std::vector<KV::SphereData> many(150, sphere({-9, 0, 0}, BLUE, 0.5f));
+    many.push_back(sphere({5, 0, 0}, RED, 1.0f)); // number 151: beyond the capacity
+    geometry->setSpheres(many);
+    const VulkanEngine::Screenshot shot = shoot();
+    const glm::ivec2 left = at({-9, 0, 0});
+    const glm::ivec2 right = at({5, 0, 0});
+    EXPECT_TRUE(near(pixelAt(shot, left.x, left.y), BLUE));
+    EXPECT_TRUE(near(pixelAt(shot, right.x, right.y), BACKGROUND));
+}
