@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ui/ElementsWindow.h"
+#include "ui/ToolWindowLayout.h"
 
 ControlsWindow::ControlsWindow(wxWindow* parent, int id, const wxString& title)
     : wxMiniFrame(parent, id, title, wxDefaultPosition, wxDefaultSize,
@@ -39,5 +40,5 @@ ControlsWindow::ControlsWindow(wxWindow* parent, int id, const wxString& title)
         grid->SetCellValue(static_cast<int>(i), 1, controls[i].second);
     }
     grid->AutoSize();
-    Fit();
+    fitToolWindow(this);
 }

@@ -1,5 +1,7 @@
 #include "ui/ElementsWindow.h"
 
+#include "ui/ToolWindowLayout.h"
+
 void GridCellRenderer::Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect,
                             int row, int col, bool) {
     wxGridCellStringRenderer::Draw(grid, attr, dc, rect, row, col, false);
@@ -45,7 +47,7 @@ ElementsWindow::ElementsWindow(wxWindow* parent, int id, const wxString& title,
     }
     grid->Bind(wxEVT_GRID_CELL_LEFT_CLICK, &ElementsWindow::OnSelectCell, this);
     updateSelected(markRow, markCol);
-    Fit();
+    fitToolWindow(this);
 }
 
 void ElementsWindow::updateSelected(int row, int col) {

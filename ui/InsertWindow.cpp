@@ -1,5 +1,7 @@
 #include "ui/InsertWindow.h"
 
+#include "ui/ToolWindowLayout.h"
+
 #include <algorithm>
 
 #include <wx/button.h>
@@ -41,7 +43,8 @@ InsertWindow::InsertWindow(wxWindow* parent, int id, const wxString& title)
     auto* box = new wxBoxSizer(wxVERTICAL);
     box->Add(grid);
     box->Add(reset, 0, wxALIGN_CENTER);
-    SetSizerAndFit(box);
+    SetSizer(box);
+    fitToolWindow(this);
 }
 
 void InsertWindow::OnBrowse(wxCommandEvent& event) {

@@ -1,5 +1,7 @@
 #include "ui/ShapingWindow.h"
 
+#include "ui/ToolWindowLayout.h"
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/sizer.h>
@@ -41,7 +43,8 @@ ShapingWindow::ShapingWindow(wxWindow* parent, int id, const wxString& title)
     auto* box = new wxBoxSizer(wxVERTICAL);
     box->Add(grid);
     box->Add(shapingButton, wxSizerFlags(0).Center().Border(wxALL, 6));
-    SetSizerAndFit(box);
+    SetSizer(box);
+    fitToolWindow(this);
 }
 
 void ShapingWindow::update(const std::string& energy, const std::string& fluct) {

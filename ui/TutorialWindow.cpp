@@ -1,5 +1,7 @@
 #include "ui/TutorialWindow.h"
 
+#include "ui/ToolWindowLayout.h"
+
 #include <algorithm>
 
 #include <wx/sizer.h>
@@ -11,7 +13,8 @@ TutorialWindow::TutorialWindow(wxWindow* parent, int id, const wxString& title)
                                 wxALIGN_CENTRE_HORIZONTAL);
     auto* box = new wxBoxSizer(wxVERTICAL);
     box->Add(stepText, wxSizerFlags(0).Border(wxALL, 20));
-    SetSizerAndFit(box);
+    SetSizer(box);
+    fitToolWindow(this);
 }
 
 void TutorialWindow::updateText(const std::string& text) {
@@ -20,5 +23,5 @@ void TutorialWindow::updateText(const std::string& text) {
     stepText->Wrap(400);
     stepText->SetMinSize(wxSize(400, std::max(50, stepText->GetBestSize().GetHeight())));
     Layout();
-    Fit();
+    fitToolWindow(this);
 }
