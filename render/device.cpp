@@ -6,8 +6,9 @@
 #include <fstream>
 #include <stdexcept>
 
-#include <vulkan/vulkan_xcb.h>
 #include <xcb/xcb.h>
+// after xcb.h, which it needs
+#include <vulkan/vulkan_xcb.h>
 
 const std::vector<const char*> VulkanEngine::requiredExtensions = {VK_KHR_SWAPCHAIN_EXTENSION_NAME};
 
