@@ -50,6 +50,10 @@ struct EngineOptions {
     std::function<void(const std::string&)> onValidationMessage;
     // Called on the render thread at the start of every frame (diagnostics and tests).
     std::function<void()> beforeFrame;
+    // Use these device abilities when the device has them; switching one off takes the path
+    // a device without it takes, which must give the same picture.
+    bool useMultiDrawIndirect = true;
+    bool useScreenshotBlit = true;
 };
 
 class VulkanEngine {

@@ -230,10 +230,11 @@ void VulkanEngine::createLogicalDevice() {
 
     VkPhysicalDeviceFeatures features{};
     features.samplerAnisotropy = supported.samplerAnisotropy;
-    features.multiDrawIndirect = supported.multiDrawIndirect;
+    features.multiDrawIndirect =
+        options.useMultiDrawIndirect ? supported.multiDrawIndirect : VK_FALSE;
     features.sampleRateShading = supported.sampleRateShading;
     samplerAnisotropyEnabled = supported.samplerAnisotropy == VK_TRUE;
-    multiDrawIndirectEnabled = supported.multiDrawIndirect == VK_TRUE;
+    multiDrawIndirectEnabled = features.multiDrawIndirect == VK_TRUE;
     sampleRateShadingEnabled = supported.sampleRateShading == VK_TRUE;
 
     std::vector<const char*> extensions = requiredExtensions;

@@ -49,7 +49,8 @@ VulkanEngine::Screenshot VulkanEngine::captureImage(uint32_t image) {
     VkFormatProperties srcProps, dstProps;
     vkGetPhysicalDeviceFormatProperties(physicalDevice, swapchainFormat, &srcProps);
     vkGetPhysicalDeviceFormatProperties(physicalDevice, VK_FORMAT_R8G8B8A8_UNORM, &dstProps);
-    const bool blit = (srcProps.optimalTilingFeatures & VK_FORMAT_FEATURE_BLIT_SRC_BIT) &&
+    const bool blit = options.useScreenshotBlit &&
+                      (srcProps.optimalTilingFeatures & VK_FORMAT_FEATURE_BLIT_SRC_BIT) &&
                       (dstProps.linearTilingFeatures & VK_FORMAT_FEATURE_BLIT_DST_BIT);
     if (!blit && !plainCopyPossible)
         return shot;

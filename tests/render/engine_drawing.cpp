@@ -190,3 +190,23 @@ TEST_F(EngineDrawing, MoreRecordsThanTheBuffersHoldAreLeftOut) {
     EXPECT_TRUE(near(pixelAt(shot, left.x, left.y), BLUE));
     EXPECT_TRUE(near(pixelAt(shot, right.x, right.y), BACKGROUND));
 }
+
+TEST_F(EngineDrawing, SinglePathsGiveTheSamePicture) {
+    // Separate indirect draws instead of one multi-draw, and a plain image copy instead of a
+    // converting blit for the screenshot: the picture must not change.
+    geometry->setSpheres({sphere({-5, 0, 0}, RED, 1.5f), sphere({5, 2, 0}, BLUE, 2.0f, true)});
+    geometry->setCylinders({cylinder({-5, 0, 0}, {5, 2, 0}, 0.3f, WHITE)});
+    geometry->setRects({{{0.5f, 0.5f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.25f, 0.25f}}});
+    const VulkanEngine::Screenshot usual = shoot();
+
+    engine.reset();
+    EngineOptions options = log.options();
+    options.useMultiDrawIndirect = false;
+    options.useScreenshotBlit = false;
+    engine = std::make_unique<VulkanEngine>(window.connection(), window.id(), geometry, options);
+    engine->resize(WIDTH, HEIGHT);
+    const VulkanEngine::Screenshot single = shoot();
+    ASSERT_EQ(single.pixels.size(), usual.pixels.size());
+    EXPECT_TRUE(single.pixels == usual.pixels);
+    EXPECT_TRUE(near(pixelAt(single, 100, 150), RED)) << describe(pixelAt(single, 100, 150));
+}
