@@ -222,6 +222,9 @@ class Model : public virtual Geometry {
     float getEnergy();
     // One random-trial optimisation step over all atoms, under `mutex`.
     void nextStep(bool first);
+    // Neighbour index and term values of the last energy sum or step, reused while the atoms,
+    // bonds and positions are unchanged; only touched under `mutex`.
+    std::shared_ptr<struct Topology> shapingCache;
 };
 
 } // namespace KV

@@ -48,25 +48,32 @@ float Model::calcOutOfPlaneEnergy(AtomVector atoms, int movedIndex, glm::vec3 di
 
 // Bonds (each followed by the torsions about it), then the angles and the out-of-plane term of
 // each atom, all summed in single precision in that order. Torsions about a bond of no torsion
-// kind are exactly 0 and are skipped: adding 0 never changes a sum that starts at +0.
+// kind are exactly 0 and are skipped: adding 0 never changes a sum that starts at +0. Values of
+// terms whose atoms have not moved since they were last evaluated are taken from the store.
 float Model::getEnergy() {
     std::lock_guard lock(mutex);
-    const Topology t(*this);
+    Topology& t = currentTopology(*this);
+    const std::vector<glm::vec3>& p = t.pos;
     float energy = 0.0f;
-    for (size_t b = 0; b < bonds.size(); ++b) {
+    for (uint32_t b = 0; b < uint32_t(bonds.size()); ++b) {
         const uint32_t a1 = t.bondNode1[b], a2 = t.bondNode2[b];
-        energy += terms::bond(t.kDistance, t.bondLength[b], t.pos[a1], t.pos[a2]);
+        energy +=
+            t.term(b, [&] { return terms::bond(t.kDistance, t.bondLength[b], p[a1], p[a2]); });
         const auto kind = t.torsionKind(a1, a2);
         if (kind == terms::TorsionKind::None)
             continue;
-        for (const uint32_t* x = t.begin(a1); x != t.end(a1); ++x) {
-            if (*x == a2)
+        const uint32_t* x = t.begin(a1);
+        const uint32_t* y = t.begin(a2);
+        for (uint32_t i = 0; i < t.degree(a1); ++i) {
+            if (x[i] == a2)
                 continue;
-            for (const uint32_t* y = t.begin(a2); y != t.end(a2); ++y) {
-                if (*y == a1)
+            for (uint32_t j = 0; j < t.degree(a2); ++j) {
+                if (y[j] == a1)
                     continue;
-                energy += terms::torsion(kind, t.kPlanar, t.kStaggered, t.pos[*x], t.pos[a1],
-                                         t.pos[a2], t.pos[*y]);
+                energy += t.term(t.torsionId(b, i, j), [&] {
+                    return terms::torsion(kind, t.kPlanar, t.kStaggered, p[x[i]], p[a1], p[a2],
+                                          p[y[j]]);
+                });
             }
         }
     }
@@ -75,10 +82,13 @@ float Model::getEnergy() {
         const uint32_t count = t.degree(c);
         for (uint32_t i = 0; i < count; ++i)
             for (uint32_t j = i + 1; j < count; ++j)
-                energy += terms::angle(t.kAngle, t.ideal[c], t.pos[n[i]], t.pos[c], t.pos[n[j]]);
+                energy += t.term(t.angleId(c, i, j), [&] {
+                    return terms::angle(t.kAngle, t.ideal[c], p[n[i]], p[c], p[n[j]]);
+                });
         if (t.flat[c])
-            energy +=
-                terms::outOfPlane(t.kOutOfPlane, t.pos[n[0]], t.pos[n[1]], t.pos[n[2]], t.pos[c]);
+            energy += t.term(t.flatId[c], [&] {
+                return terms::outOfPlane(t.kOutOfPlane, p[n[0]], p[n[1]], p[n[2]], p[c]);
+            });
     }
     return energy;
 }

@@ -11,97 +11,186 @@ namespace KV {
 
 namespace {
 
-// Adds every term that involves atom x, once with nothing displaced (to before) and once with
-// x at `moved` (to after), in the fixed order of the term table: bonds; per neighbour pair the
-// angle at x and the torsions about x's two bonds; per neighbour M and its neighbour K the
-// angle at M and the torsions outward; the out-of-plane terms at x and at its neighbours.
-// Torsions of no kind are exactly 0 and are skipped (adding 0 to a sum from +0 is exact).
-void sumTerms(const Topology& t, uint32_t x, glm::vec3 moved, float& before, float& after) {
+// The terms of one atom's trial, summed with nothing displaced (before) and with the atom at
+// its trial place (after). Each term's value after the move is remembered so that an accepted
+// move can update the term store without evaluating anything again.
+class Trial {
+  public:
+    Trial(Topology& topology, std::vector<std::pair<uint32_t, float>>& pending)
+        : t(topology), pending(pending) {}
+
+    // Adds every term that involves node x in the fixed order of the term table: bonds; per
+    // neighbour pair the angle at x and the torsions about x's two bonds; per neighbour M and
+    // its neighbour K the angle at M and the torsions outward; the out-of-plane terms at x and
+    // at its neighbours. Torsions of no kind are exactly 0 and are skipped (adding 0 to a sum
+    // that starts at +0 changes nothing).
+    void sum(uint32_t x, glm::vec3 moved);
+
+    // Stores the values after the move as the terms' current values.
+    void accept();
+
+    float before = 0.0f;
+    float after = 0.0f;
+
+  private:
+    static constexpr uint32_t FORGET = 0x80000000u;
+
+    template <typename Old, typename New> void add(uint32_t id, bool keep, Old old, New now) {
+        before += t.term(id, old);
+        const float value = now();
+        after += value;
+        // A torsion of a three-membered ring can hold the atom twice, and only one place was
+        // moved: its value after the move is not the new value of the term.
+        pending.emplace_back(keep ? id : id | FORGET, value);
+    }
+
+    Topology& t;
+    std::vector<std::pair<uint32_t, float>>& pending;
+};
+
+void Trial::sum(uint32_t x, glm::vec3 moved) {
     using terms::TorsionKind;
     const std::vector<glm::vec3>& p = t.pos;
     const glm::vec3 px = p[x];
     const uint32_t* n = t.begin(x);
     const uint32_t count = t.degree(x);
+    const float kPlanar = t.kPlanar, kStaggered = t.kStaggered;
+    before = after = 0.0f;
+    pending.clear();
 
     for (uint32_t e = t.first[x]; e < t.first[x + 1]; ++e) {
         const uint32_t b = t.adjBond[e];
         const uint32_t a1 = t.bondNode1[b], a2 = t.bondNode2[b];
         const float length = t.bondLength[b];
-        before += terms::bond(t.kDistance, length, p[a1], p[a2]);
-        if (a1 == x)
-            after += terms::bond(t.kDistance, length, moved, p[a2]);
-        else
-            after += terms::bond(t.kDistance, length, p[a1], moved);
+        add(
+            b, true, [&] { return terms::bond(t.kDistance, length, p[a1], p[a2]); },
+            [&] {
+                return a1 == x ? terms::bond(t.kDistance, length, moved, p[a2])
+                               : terms::bond(t.kDistance, length, p[a1], moved);
+            });
     }
 
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t ni = n[i];
         for (uint32_t j = i + 1; j < count; ++j) {
             const uint32_t nj = n[j];
-            before += terms::angle(t.kAngle, t.ideal[x], p[ni], px, p[nj]);
-            after += terms::angle(t.kAngle, t.ideal[x], p[ni], moved, p[nj]);
+            const float ideal = t.ideal[x];
+            add(
+                t.angleId(x, i, j), true,
+                [&] { return terms::angle(t.kAngle, ideal, p[ni], px, p[nj]); },
+                [&] { return terms::angle(t.kAngle, ideal, p[ni], moved, p[nj]); });
 
+            // Torsions about x-nj: [ni, x, nj, k].
             TorsionKind kind = t.torsionKind(x, nj);
-            if (kind != TorsionKind::None)
-                for (const uint32_t* k = t.begin(nj); k != t.end(nj); ++k) {
-                    if (*k == x)
+            if (kind != TorsionKind::None) {
+                const uint32_t b = t.adjBond[t.first[x] + j];
+                const bool forward = t.bondNode1[b] == x;
+                const uint32_t* k = t.begin(nj);
+                for (uint32_t c = 0; c < t.degree(nj); ++c) {
+                    if (k[c] == x)
                         continue;
-                    before +=
-                        terms::torsion(kind, t.kPlanar, t.kStaggered, p[ni], px, p[nj], p[*k]);
-                    after +=
-                        terms::torsion(kind, t.kPlanar, t.kStaggered, p[ni], moved, p[nj], p[*k]);
+                    const glm::vec3 pk = p[k[c]];
+                    add(
+                        forward ? t.torsionId(b, i, c) : t.torsionId(b, c, i), k[c] != ni,
+                        [&] {
+                            return terms::torsion(kind, kPlanar, kStaggered, p[ni], px, p[nj], pk);
+                        },
+                        [&] {
+                            return terms::torsion(kind, kPlanar, kStaggered, p[ni], moved, p[nj],
+                                                  pk);
+                        });
                 }
+            }
+            // Torsions about ni-x: [k, ni, x, nj].
             kind = t.torsionKind(ni, x);
-            if (kind != TorsionKind::None)
-                for (const uint32_t* k = t.begin(ni); k != t.end(ni); ++k) {
-                    if (*k == x)
+            if (kind != TorsionKind::None) {
+                const uint32_t b = t.adjBond[t.first[x] + i];
+                const bool forward = t.bondNode1[b] == ni;
+                const uint32_t* k = t.begin(ni);
+                for (uint32_t c = 0; c < t.degree(ni); ++c) {
+                    if (k[c] == x)
                         continue;
-                    before +=
-                        terms::torsion(kind, t.kPlanar, t.kStaggered, p[*k], p[ni], px, p[nj]);
-                    after +=
-                        terms::torsion(kind, t.kPlanar, t.kStaggered, p[*k], p[ni], moved, p[nj]);
+                    const glm::vec3 pk = p[k[c]];
+                    add(
+                        forward ? t.torsionId(b, c, j) : t.torsionId(b, j, c), k[c] != nj,
+                        [&] {
+                            return terms::torsion(kind, kPlanar, kStaggered, pk, p[ni], px, p[nj]);
+                        },
+                        [&] {
+                            return terms::torsion(kind, kPlanar, kStaggered, pk, p[ni], moved,
+                                                  p[nj]);
+                        });
                 }
+            }
         }
     }
 
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t m = n[i];
-        for (const uint32_t* k = t.begin(m); k != t.end(m); ++k) {
-            if (*k == x)
+        const uint32_t place = t.twin[t.first[x] + i]; // x among m's neighbours
+        const uint32_t* k = t.begin(m);
+        for (uint32_t c = 0; c < t.degree(m); ++c) {
+            const uint32_t kc = k[c];
+            if (kc == x)
                 continue;
-            before += terms::angle(t.kAngle, t.ideal[m], px, p[m], p[*k]);
-            after += terms::angle(t.kAngle, t.ideal[m], moved, p[m], p[*k]);
-            const TorsionKind kind = t.torsionKind(m, *k);
+            const float ideal = t.ideal[m];
+            add(
+                t.angleId(m, place, c), true,
+                [&] { return terms::angle(t.kAngle, ideal, px, p[m], p[kc]); },
+                [&] { return terms::angle(t.kAngle, ideal, moved, p[m], p[kc]); });
+            const TorsionKind kind = t.torsionKind(m, kc);
             if (kind == TorsionKind::None)
                 continue;
-            for (const uint32_t* l = t.begin(*k); l != t.end(*k); ++l) {
-                if (*l == m)
+            // Torsions outward: [x, m, kc, l].
+            const uint32_t b = t.adjBond[t.first[m] + c];
+            const bool forward = t.bondNode1[b] == m;
+            const uint32_t* l = t.begin(kc);
+            for (uint32_t d = 0; d < t.degree(kc); ++d) {
+                if (l[d] == m)
                     continue;
-                // In a three-membered ring l can be x again; only the first place moves.
-                before += terms::torsion(kind, t.kPlanar, t.kStaggered, px, p[m], p[*k], p[*l]);
-                after += terms::torsion(kind, t.kPlanar, t.kStaggered, moved, p[m], p[*k], p[*l]);
+                const glm::vec3 pl = p[l[d]];
+                add(
+                    forward ? t.torsionId(b, place, d) : t.torsionId(b, d, place), l[d] != x,
+                    [&] { return terms::torsion(kind, kPlanar, kStaggered, px, p[m], p[kc], pl); },
+                    [&] {
+                        return terms::torsion(kind, kPlanar, kStaggered, moved, p[m], p[kc], pl);
+                    });
             }
         }
     }
 
-    if (t.flat[x]) {
-        before += terms::outOfPlane(t.kOutOfPlane, p[n[0]], p[n[1]], p[n[2]], px);
-        after += terms::outOfPlane(t.kOutOfPlane, p[n[0]], p[n[1]], p[n[2]], moved);
-    }
+    if (t.flat[x])
+        add(
+            t.flatId[x], true,
+            [&] { return terms::outOfPlane(t.kOutOfPlane, p[n[0]], p[n[1]], p[n[2]], px); },
+            [&] { return terms::outOfPlane(t.kOutOfPlane, p[n[0]], p[n[1]], p[n[2]], moved); });
 
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t m = n[i];
         if (!t.flat[m])
             continue;
         const uint32_t* q = t.begin(m);
-        glm::vec3 corner[3] = {p[q[0]], p[q[1]], p[q[2]]};
-        before += terms::outOfPlane(t.kOutOfPlane, corner[0], corner[1], corner[2], p[m]);
-        for (int c = 0; c < 3; ++c)
-            if (q[c] == x) {
-                corner[c] = moved;
-                break;
-            }
-        after += terms::outOfPlane(t.kOutOfPlane, corner[0], corner[1], corner[2], p[m]);
+        add(
+            t.flatId[m], true,
+            [&] { return terms::outOfPlane(t.kOutOfPlane, p[q[0]], p[q[1]], p[q[2]], p[m]); },
+            [&] {
+                glm::vec3 corner[3] = {p[q[0]], p[q[1]], p[q[2]]};
+                corner[q[0] == x ? 0 : q[1] == x ? 1 : 2] = moved;
+                return terms::outOfPlane(t.kOutOfPlane, corner[0], corner[1], corner[2], p[m]);
+            });
+    }
+}
+
+void Trial::accept() {
+    if (!t.reuse)
+        return;
+    for (const auto& [id, value] : pending) {
+        if (id & FORGET) {
+            t.known[id & ~FORGET] = 0;
+        } else {
+            t.value[id] = value;
+            t.known[id] = 1;
+        }
     }
 }
 
@@ -124,17 +213,18 @@ void Model::nextStep(bool first) {
     if (atoms.empty())
         return;
 
-    Topology t(*this);
+    Topology& t = currentTopology(*this);
+    std::vector<std::pair<uint32_t, float>> pending;
+    Trial trial(t, pending);
     for (size_t i = 0; i < atoms.size(); ++i) {
         const uint32_t x = t.atomNode[i];
         const glm::vec3 d = glm::ballRand(fluct.load());
-        const glm::vec3 moved = t.pos[x] + d;
-        float before = 0.0f, after = 0.0f;
-        sumTerms(t, x, moved, before, after);
+        trial.sum(x, t.pos[x] + d);
         // Strictly lower only: a move that changes nothing is not taken.
-        if (after < before) {
+        if (trial.after < trial.before) {
             atoms[i]->position += d;
             t.pos[x] = atoms[i]->position;
+            trial.accept();
         }
     }
 }

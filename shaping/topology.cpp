@@ -1,7 +1,8 @@
-// Connectivity snapshot for the energy sum and the optimisation step.
+// Connectivity snapshot and term store for the energy sum and the optimisation step.
 #include "shaping/Topology.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 namespace KV {
@@ -18,19 +19,33 @@ float idealAngleAt(Model& model, const AtomPtr& centre, int neighbourCount,
     if (model.idealAngles.empty())
         return 0.0f;
     // A centre with fewer than two directions forms no angle; keep the index in range anyway.
-    int last = int(model.idealAngles.size()) + 1;
+    const int last = int(model.idealAngles.size()) + 1;
     directions = std::clamp(directions, 2, last);
     return model.idealAngles[size_t(directions - 2)];
 }
 
-namespace {
-
-float lookUpLength(const Model& model, const Bond& bond) {
+float configuredBondLength(const Model& model, const Bond& bond) {
     if (bond.order < 1 || size_t(bond.order) > model.bondLengths.size())
         return 0.0f;
     const BondTable& table = model.bondLengths[size_t(bond.order - 1)];
     auto it = table.find(ElementPair::create(bond.atom1->element, bond.atom2->element));
     return it == table.end() ? 0.0f : it->second;
+}
+
+namespace {
+
+bool repeats(const uint32_t* begin, const uint32_t* end) {
+    const size_t n = size_t(end - begin);
+    if (n <= 16) {
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = i + 1; j < n; ++j)
+                if (begin[i] == begin[j])
+                    return true;
+        return false;
+    }
+    std::vector<uint32_t> sorted(begin, end);
+    std::sort(sorted.begin(), sorted.end());
+    return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
 }
 
 } // namespace
@@ -40,12 +55,13 @@ Topology::Topology(Model& model) {
     const BondVector& bonds = model.bonds;
 
     std::unordered_map<const Atom*, uint32_t> index;
-    index.reserve(atoms.size() * 2);
-    nodes.reserve(atoms.size());
+    index.reserve(atoms.size() + atoms.size() / 2);
+    std::vector<const AtomPtr*> handles; // for the queries that want the shared pointer
+    handles.reserve(atoms.size());
     auto nodeOf = [&](const AtomPtr& atom) {
-        auto [it, added] = index.try_emplace(atom.get(), uint32_t(nodes.size()));
+        auto [it, added] = index.try_emplace(atom.get(), uint32_t(handles.size()));
         if (added)
-            nodes.push_back(&atom);
+            handles.push_back(&atom);
         return it->second;
     };
     atomNode.resize(atoms.size());
@@ -53,15 +69,24 @@ Topology::Topology(Model& model) {
         atomNode[i] = nodeOf(atoms[i]);
     bondNode1.resize(bonds.size());
     bondNode2.resize(bonds.size());
+    bondPtr.resize(bonds.size());
+    bondOrder.resize(bonds.size());
     for (size_t b = 0; b < bonds.size(); ++b) {
         bondNode1[b] = nodeOf(bonds[b]->atom1);
         bondNode2[b] = nodeOf(bonds[b]->atom2);
+        bondPtr[b] = bonds[b].get();
+        bondOrder[b] = bonds[b]->order;
     }
 
-    const size_t count = nodes.size();
+    const uint32_t count = uint32_t(handles.size());
+    nodes.resize(count);
+    nodeElement.resize(count);
     pos.resize(count);
-    for (size_t v = 0; v < count; ++v)
-        pos[v] = (*nodes[v])->position;
+    for (uint32_t v = 0; v < count; ++v) {
+        nodes[v] = handles[v]->get();
+        nodeElement[v] = nodes[v]->element.get();
+        pos[v] = nodes[v]->position;
+    }
 
     // Neighbour lists in bond-list order; a bond from an atom to itself is listed once.
     first.assign(count + 1, 0);
@@ -69,42 +94,53 @@ Topology::Topology(Model& model) {
         ++first[bondNode1[b] + 1];
         if (bondNode2[b] != bondNode1[b])
             ++first[bondNode2[b] + 1];
+        else
+            reuse = false;
     }
-    for (size_t v = 0; v < count; ++v)
+    for (uint32_t v = 0; v < count; ++v)
         first[v + 1] += first[v];
     adj.resize(first[count]);
     adjBond.resize(first[count]);
+    twin.resize(first[count]);
     std::vector<uint32_t> fill(first.begin(), first.end() - 1);
     for (size_t b = 0; b < bonds.size(); ++b) {
-        uint32_t a1 = bondNode1[b], a2 = bondNode2[b];
-        adj[fill[a1]] = a2;
-        adjBond[fill[a1]++] = uint32_t(b);
+        const uint32_t a1 = bondNode1[b], a2 = bondNode2[b];
+        const uint32_t e1 = fill[a1]++;
+        adj[e1] = a2;
+        adjBond[e1] = uint32_t(b);
+        twin[e1] = e1 - first[a1];
         if (a2 != a1) {
-            adj[fill[a2]] = a1;
-            adjBond[fill[a2]++] = uint32_t(b);
+            const uint32_t e2 = fill[a2]++;
+            adj[e2] = a1;
+            adjBond[e2] = uint32_t(b);
+            twin[e1] = e2 - first[a2];
+            twin[e2] = e1 - first[a1];
         }
     }
+    for (uint32_t v = 0; v < count && reuse; ++v)
+        if (repeats(begin(v), end(v)))
+            reuse = false;
 
     // Ideal lengths, memoised per order and element pair: molecules repeat a few kinds of bond.
-    struct Known {
+    struct Length {
         int32_t order;
         const Element* e1;
         const Element* e2;
         float length;
     };
-    std::vector<Known> known;
+    std::vector<Length> lengths;
     bondLength.resize(bonds.size());
     for (size_t b = 0; b < bonds.size(); ++b) {
         const Bond& bond = *bonds[b];
         const Element* e1 = bond.atom1->element.get();
         const Element* e2 = bond.atom2->element.get();
-        auto it = std::find_if(known.begin(), known.end(), [&](const Known& k) {
-            return k.order == bond.order &&
-                   ((k.e1 == e1 && k.e2 == e2) || (k.e1 == e2 && k.e2 == e1));
+        auto it = std::find_if(lengths.begin(), lengths.end(), [&](const Length& l) {
+            return l.order == bond.order &&
+                   ((l.e1 == e1 && l.e2 == e2) || (l.e1 == e2 && l.e2 == e1));
         });
-        if (it == known.end()) {
-            known.push_back({bond.order, e1, e2, lookUpLength(model, bond)});
-            it = known.end() - 1;
+        if (it == lengths.end()) {
+            lengths.push_back({bond.order, e1, e2, configuredBondLength(model, bond)});
+            it = lengths.end() - 1;
         }
         bondLength[b] = it->length;
     }
@@ -114,11 +150,30 @@ Topology::Topology(Model& model) {
     ideal.assign(count, 0.0f);
     flat.assign(count, 0);
     for (uint32_t v = 0; v < count; ++v) {
-        const AtomPtr& atom = *nodes[v];
         if (degree(v) >= 2)
-            ideal[v] = idealAngleAt(model, atom, int(degree(v)), nitrogen);
-        flat[v] = carbon && degree(v) == 3 && atom->element == carbon;
+            ideal[v] = idealAngleAt(model, *handles[v], int(degree(v)), nitrogen);
+        flat[v] = carbon && degree(v) == 3 && nodeElement[v] == carbon.get();
     }
+
+    uint32_t total = uint32_t(bonds.size());
+    torsionBase.resize(bonds.size());
+    for (size_t b = 0; b < bonds.size(); ++b) {
+        torsionBase[b] = total;
+        if (torsionKind(bondNode1[b], bondNode2[b]) != terms::TorsionKind::None)
+            total += degree(bondNode1[b]) * degree(bondNode2[b]);
+    }
+    angleBase.resize(count);
+    flatId.resize(count);
+    for (uint32_t v = 0; v < count; ++v) {
+        angleBase[v] = total;
+        total += degree(v) * (degree(v) - (degree(v) ? 1 : 0)) / 2;
+    }
+    for (uint32_t v = 0; v < count; ++v) {
+        flatId[v] = total;
+        total += flat[v];
+    }
+    value.assign(total, 0.0f);
+    known.assign(total, 0);
 
     kDistance = terms::constant(model.stiffness, "Distance");
     kAngle = terms::constant(model.stiffness, "Angle");
@@ -127,8 +182,30 @@ Topology::Topology(Model& model) {
     kOutOfPlane = terms::constant(model.stiffness, "OutOfPlane");
 }
 
-float configuredBondLength(const Model& model, const Bond& bond) {
-    return lookUpLength(model, bond);
+bool Topology::matches(const Model& model) const {
+    if (model.atoms.size() != atomNode.size() || model.bonds.size() != bondPtr.size())
+        return false;
+    for (size_t i = 0; i < atomNode.size(); ++i)
+        if (model.atoms[i].get() != nodes[atomNode[i]])
+            return false;
+    for (size_t b = 0; b < bondPtr.size(); ++b) {
+        const Bond* bond = model.bonds[b].get();
+        if (bond != bondPtr[b] || bond->order != bondOrder[b] ||
+            bond->atom1.get() != nodes[bondNode1[b]] || bond->atom2.get() != nodes[bondNode2[b]])
+            return false;
+    }
+    // Every node is now known to be alive: it is in the atom list or named by a bond.
+    for (size_t v = 0; v < nodes.size(); ++v)
+        if (nodes[v]->element.get() != nodeElement[v] ||
+            std::memcmp(&nodes[v]->position, &pos[v], sizeof(glm::vec3)) != 0)
+            return false;
+    return true;
+}
+
+Topology& currentTopology(Model& model) {
+    if (!model.shapingCache || !model.shapingCache->matches(model))
+        model.shapingCache = std::make_shared<Topology>(model);
+    return *model.shapingCache;
 }
 
 } // namespace KV

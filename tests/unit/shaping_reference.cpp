@@ -178,3 +178,58 @@ TEST(ShapingReference, IrregularGraphsMatchBitForBit) {
 }
 
 } // namespace
+
+namespace {
+
+// Edits between steps (moves, bond orders, deleted and added atoms and bonds, element changes)
+// must be seen by the next step and energy sum exactly as by the plain transcription.
+TEST(ShapingReference, EditsBetweenStepsAreSeen) {
+    KV::Settings settings;
+    auto fast = programModel(settings);
+    auto plain = programModel(settings);
+    std::srand(5);
+    Builder builder{*fast};
+    molecules[0].build(builder);
+    copyMolecule(*fast, *plain);
+    Reference reference{*plain};
+
+    using Edit = std::function<void(KV::Model&)>;
+    const std::vector<std::pair<int, Edit>> edits = {
+        {5,
+         [](KV::Model& m) {
+             m.moveAtom(m.atoms[3], {0.3f, -0.2f, 0.1f});
+         }},
+        {10, [](KV::Model& m) { m.bonds[2]->order = 2; }},
+        {15, [](KV::Model& m) { m.delAtom(m.atoms.back()); }},
+        {20,
+         [](KV::Model& m) {
+             m.addAtom(m.findElementByName("H"),
+                       m.atoms[5]->position + glm::vec3(0.0f, 1.0f, 0.0f));
+             m.addBond(m.atoms[5], m.atoms.back());
+         }},
+        {25,
+         [](KV::Model& m) {
+             m.selectAtom(m.atoms[0], true);
+             m.setSelectedAtomsElement(m.findElementByName("O"));
+             m.deselectAll();
+         }},
+        {30, [](KV::Model& m) { m.delBond(m.bonds[4]); }},
+        {35, [](KV::Model& m) { m.clear(); }},
+    };
+    for (int step = 0; step < 40; ++step) {
+        for (const auto& [when, edit] : edits)
+            if (when == step) {
+                edit(*fast);
+                edit(*plain);
+            }
+        std::srand(300u + unsigned(step));
+        reference.step(step == 0);
+        std::srand(300u + unsigned(step));
+        fast->nextStep(step == 0);
+        ASSERT_TRUE(samePositions(*fast, *plain)) << "after step " << step + 1;
+        ASSERT_EQ(bits(fast->getEnergy()), bits(reference.energy())) << "after step " << step + 1;
+        ASSERT_EQ(bits(fast->getEnergy()), bits(reference.energy())) << "asked twice";
+    }
+}
+
+} // namespace
