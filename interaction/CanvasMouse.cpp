@@ -1,0 +1,211 @@
+// Mouse gestures of the drawing panel.
+#include <string>
+
+#include <glm/geometric.hpp>
+#include <wx/utils.h>
+
+#include "interaction/Commands.h"
+#include "interaction/VulkanCanvas.h"
+#include "render/VulkanEngine.h"
+#include "ui/Frame.h"
+
+namespace {
+// A release closer than this to its press, in window pixels, is a click.
+constexpr float CLICK_DISTANCE = 10.0f;
+
+glm::vec2 pointerOf(const wxMouseEvent& event) {
+    wxPoint p = event.GetPosition();
+    return {float(p.x), float(p.y)};
+}
+
+bool isClick(glm::vec2 press, glm::vec2 release) {
+    return glm::length(release - press) < CLICK_DISTANCE;
+}
+} // namespace
+
+KV::AtomPtr VulkanCanvas::atomAt(glm::vec2 point) const {
+    int i = engine->getSphereFromWindowPoint(point);
+    if (i < 0 || size_t(i) >= model->atoms.size())
+        return nullptr;
+    return model->atoms[size_t(i)];
+}
+
+void VulkanCanvas::capture() {
+    if (!HasCapture())
+        CaptureMouse();
+}
+
+void VulkanCanvas::release() {
+    if (HasCapture())
+        ReleaseMouse();
+}
+
+void VulkanCanvas::OnMouseLeftDown(wxMouseEvent& event) {
+    if (middleDown || rightDown)
+        return;
+    leftDown = true;
+    capture();
+    leftPressPos = pointerOf(event);
+    grabbedAtom = atomAt(leftPressPos);
+    if (!grabbedAtom)
+        model->beginMultiSelection(screenToUnit(leftPressPos));
+}
+
+void VulkanCanvas::OnMouseMotion(wxMouseEvent& event) {
+    glm::vec2 pos = pointerOf(event);
+    glm::vec2 delta = pos - lastMousePos;
+    if (leftDown) {
+        if (grabbedAtom) {
+            glm::vec3 d = engine->getDisplacement(delta);
+            if (model->isSelected(grabbedAtom))
+                model->moveSelected(d);
+            else
+                model->moveAtom(grabbedAtom, d);
+        } else {
+            model->updateMultiSelection(screenToUnit(pos));
+        }
+    }
+    if (middleDown)
+        engine->rotate(delta);
+    if (rightDown) {
+        if (event.ShiftDown())
+            engine->rotate(delta);
+        else
+            engine->moveEverything(delta);
+    }
+    lastMousePos = pos;
+    Refresh();
+}
+
+void VulkanCanvas::OnMouseLeftUp(wxMouseEvent& event) {
+    if (!leftDown)
+        return;
+    release();
+    leftDown = false;
+    if (isClick(leftPressPos, pointerOf(event)))
+        OnLeftClick();
+    else
+        OnDragFinished();
+    model->endMultiSelection();
+}
+
+void VulkanCanvas::OnMouseMiddleDown(wxMouseEvent&) {
+    if (leftDown || rightDown)
+        return;
+    middleDown = true;
+    capture();
+}
+
+void VulkanCanvas::OnMouseMiddleUp(wxMouseEvent&) {
+    if (!middleDown)
+        return;
+    release();
+    middleDown = false;
+}
+
+void VulkanCanvas::OnMouseRightDown(wxMouseEvent& event) {
+    if (leftDown || middleDown)
+        return;
+    rightDown = true;
+    capture();
+    rightPressPos = pointerOf(event);
+    rightClickedAtom = atomAt(rightPressPos);
+}
+
+void VulkanCanvas::OnMouseRightUp(wxMouseEvent& event) {
+    if (!rightDown)
+        return;
+    release();
+    rightDown = false;
+    if (isClick(rightPressPos, pointerOf(event)))
+        OnRightClick();
+}
+
+void VulkanCanvas::OnMouseWheel(wxMouseEvent& event) {
+    engine->zoom(float(event.GetWheelRotation()) / float(event.GetWheelDelta()));
+    Refresh();
+}
+
+void VulkanCanvas::OnMouseCaptureLost(wxMouseCaptureLostEvent&) {
+    leftDown = middleDown = rightDown = false;
+    model->endMultiSelection();
+}
+
+void VulkanCanvas::OnLeftClick() {
+    const KV::AtomPtr a = grabbedAtom;
+    const uint32_t n = model->getSelectedCount();
+    auto name = [](const KV::AtomPtr& atom) { return atom->element->name; };
+
+    if (!a) {
+        if (n > 0) {
+            model->deselectAll();
+            setStatus("Deselected all");
+        } else {
+            KV::ElementPtr element = model->currentElement;
+            auto atom = KV::Atom::create(element, engine->getPositionFromPoint(leftPressPos));
+            if (submit(new AddAtomCommand(model, atom)))
+                setStatus("Added " + element->name);
+            else
+                setStatus("Cannot add an atom");
+        }
+    } else if (n == 0) {
+        model->selectAtom(a, true);
+        setStatus("Selected " + name(a));
+    } else if (wxGetKeyState(WXK_CONTROL)) {
+        if (model->toggleAtom(a))
+            setStatus("Added " + name(a) + " to the selection");
+        else
+            setStatus("Removed " + name(a) + " from the selection");
+    } else if (model->isSelected(a)) {
+        model->deselectAll();
+        model->selectAllBonded(a);
+        setStatus("Selected " + std::to_string(model->getSelectedCount()) + " bonded atoms");
+    } else if (n != 1) {
+        model->deselectAll();
+        model->selectAtom(a, true);
+        setStatus("Selected " + name(a));
+    } else {
+        KV::AtomPtr s = model->getSelectedAtom();
+        std::string label = name(s) + "-" + name(a);
+        if (KV::BondPtr bond = model->findBond(s, a)) {
+            int32_t order = bond->order + 1;
+            if (submit(new ChangeOrderCommand(model, bond, order))) {
+                setStatus(label + " order changed to " + std::to_string(order));
+            } else {
+                // No higher order is allowed: the next click after a triple bond removes it.
+                submit(new DelBondCommand(model, bond));
+                setStatus("Deleted " + label + " bond");
+            }
+        } else if (submit(new AddBondCommand(model, KV::Bond::create(s, a)))) {
+            setStatus("Added " + label + " bond");
+        } else {
+            setStatus("Cannot add a bond");
+        }
+    }
+    frame()->advanceTutorial();
+    Refresh();
+}
+
+void VulkanCanvas::OnRightClick() {
+    if (!rightClickedAtom)
+        return;
+    std::string name = rightClickedAtom->element->name;
+    submit(new DelAtomsCommand(model, KV::AtomVector{rightClickedAtom}));
+    setStatus("Deleted " + name);
+    Refresh();
+}
+
+void VulkanCanvas::OnDragFinished() {
+    if (!model->isMultiSelection())
+        return;
+    std::vector<glm::vec2> points = model->selectionPoints;
+    std::vector<int> indices = model->freeFormSelection ? engine->getSpheresInsidePoly(points)
+                                                        : engine->getSpheresInsideRect(points);
+    const bool select = !wxGetKeyState(WXK_CONTROL);
+    if (select && !wxGetKeyState(WXK_SHIFT))
+        model->deselectAll();
+    for (int i : indices)
+        if (i >= 0 && size_t(i) < model->atoms.size())
+            model->selectAtom(model->atoms[size_t(i)], select);
+    Refresh();
+}

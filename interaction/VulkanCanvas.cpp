@@ -1,0 +1,145 @@
+// Construction of the drawing panel, its renderer, paint and size handling and the services it
+// forwards to the renderer and the main window.
+#include "interaction/VulkanCanvas.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include <X11/Xlib-xcb.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+
+#include "app/App.h"
+#include "render/VulkanEngine.h"
+#include "ui/Events.h"
+#include "ui/Frame.h"
+
+namespace {
+// The X window of the panel and the XCB connection of its display. GTK and X are only called
+// on the main thread, so the renderer receives them ready-made.
+struct NativeWindow {
+    xcb_connection_t* connection;
+    xcb_window_t window;
+};
+
+NativeWindow nativeWindow(wxWindow* panel) {
+    GtkWidget* widget = static_cast<GtkWidget*>(panel->GetHandle());
+    gtk_widget_realize(widget);
+    GdkWindow* gdkWindow = gtk_widget_get_window(widget);
+    Display* display = gdk_x11_display_get_xdisplay(gdk_window_get_display(gdkWindow));
+    return {XGetXCBConnection(display), xcb_window_t(gdk_x11_window_get_xid(gdkWindow))};
+}
+
+// The renderer cannot go on: say so and end the program, which cannot draw anything any more.
+void renderFailed(const std::string& message) {
+    std::cerr << message << std::endl;
+    if (Frame* frame = wxGetApp().frame)
+        wxMessageBox(wxString::FromUTF8(message), "Error", wxOK | wxICON_ERROR, frame);
+    std::fflush(nullptr);
+    std::_Exit(EXIT_FAILURE);
+}
+} // namespace
+
+VulkanCanvas::VulkanCanvas(wxWindow* parent, std::shared_ptr<KV::Model> model_)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
+              wxPanelNameStr),
+      model(std::move(model_)) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetMinSize(wxSize(400, 300));
+    NativeWindow native = nativeWindow(this);
+    VulkanEngine::Options options;
+    options.onError = [](const std::string& message) {
+        if (wxTheApp)
+            wxTheApp->CallAfter([message] { renderFailed(message); });
+    };
+    engine = new VulkanEngine(native.connection, native.window, model, options);
+    wxInitAllImageHandlers();
+
+    Bind(wxEVT_PAINT, &VulkanCanvas::OnPaint, this);
+    Bind(wxEVT_SIZE, &VulkanCanvas::OnSize, this);
+    Bind(wxEVT_MOTION, &VulkanCanvas::OnMouseMotion, this);
+    Bind(wxEVT_LEFT_DOWN, &VulkanCanvas::OnMouseLeftDown, this);
+    Bind(wxEVT_LEFT_DCLICK, &VulkanCanvas::OnMouseLeftDown, this);
+    Bind(wxEVT_LEFT_UP, &VulkanCanvas::OnMouseLeftUp, this);
+    Bind(wxEVT_MIDDLE_DOWN, &VulkanCanvas::OnMouseMiddleDown, this);
+    Bind(wxEVT_MIDDLE_UP, &VulkanCanvas::OnMouseMiddleUp, this);
+    Bind(wxEVT_RIGHT_DOWN, &VulkanCanvas::OnMouseRightDown, this);
+    Bind(wxEVT_RIGHT_UP, &VulkanCanvas::OnMouseRightUp, this);
+    Bind(wxEVT_MOUSEWHEEL, &VulkanCanvas::OnMouseWheel, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &VulkanCanvas::OnMouseCaptureLost, this);
+
+    auto* hidden =
+        new wxWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, wxPanelNameStr);
+    hidden->Hide();
+}
+
+VulkanCanvas::~VulkanCanvas() {
+    rightClickedAtom.reset();
+    grabbedAtom.reset();
+    model.reset();
+    delete engine; // stops the render thread
+}
+
+void VulkanCanvas::draw() {
+    engine->draw();
+}
+
+void VulkanCanvas::zoom(float factor) {
+    engine->zoom(factor);
+}
+
+void VulkanCanvas::resetView() {
+    engine->resetView();
+}
+
+std::string VulkanCanvas::deviceName() {
+    return engine->deviceName();
+}
+
+// The image is sized from what the renderer really captured, which differs from the panel's
+// size while a resize is still pending.
+void VulkanCanvas::saveScreenshot(std::string path) {
+    VulkanEngine::Screenshot shot = engine->screenshot();
+    if (shot.width == 0 || shot.height == 0)
+        return;
+    size_t size = size_t(shot.width) * shot.height * 3;
+    auto* pixels = static_cast<unsigned char*>(std::malloc(size));
+    if (!pixels)
+        return;
+    std::memcpy(pixels, shot.pixels.data(), size);
+    wxImage image(int(shot.width), int(shot.height), pixels, false);
+    image.SaveFile(wxString::FromUTF8(path));
+}
+
+glm::vec2 VulkanCanvas::screenToUnit(glm::vec2 point) const {
+    wxSize size = GetClientSize();
+    return 2.0f * point / glm::vec2(float(size.x), float(size.y)) - 1.0f;
+}
+
+Frame* VulkanCanvas::frame() const {
+    return wxGetApp().frame;
+}
+
+void VulkanCanvas::setStatus(std::string text) {
+    frame()->setStatus(std::move(text));
+}
+
+bool VulkanCanvas::submit(wxCommand* command) {
+    return frame()->submit(command, true);
+}
+
+void VulkanCanvas::OnPaint(wxPaintEvent&) {
+    engine->draw();
+}
+
+void VulkanCanvas::OnSize(wxSizeEvent&) {
+    wxSize size = GetClientSize();
+    if (size.x > 0 && size.y > 0)
+        engine->resize(uint32_t(size.x), uint32_t(size.y));
+    wxCommandEvent sized(EVT_CANVAS_SIZE, 0);
+    sized.SetEventObject(this);
+    ProcessWindowEvent(sized);
+}

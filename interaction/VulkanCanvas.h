@@ -1,0 +1,62 @@
+// The drawing panel: owns the renderer and turns mouse input into edits, selections and camera
+// moves.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <glm/vec2.hpp>
+#include <wx/cmdproc.h>
+#include <wx/panel.h>
+
+#include "model/Model.h"
+
+class VulkanEngine;
+class Frame;
+
+class VulkanCanvas : public wxPanel {
+  public:
+    VulkanCanvas(wxWindow* parent, std::shared_ptr<KV::Model> model);
+    ~VulkanCanvas() override;
+
+    void draw();
+    void zoom(float factor);
+    void resetView();
+    std::string deviceName();
+    void saveScreenshot(std::string path);
+    glm::vec2 screenToUnit(glm::vec2 point) const;
+    void setStatus(std::string text);
+    bool submit(wxCommand* command);
+
+  private:
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnMouseMotion(wxMouseEvent& event);
+    void OnMouseLeftDown(wxMouseEvent& event);
+    void OnMouseLeftUp(wxMouseEvent& event);
+    void OnMouseMiddleDown(wxMouseEvent& event);
+    void OnMouseMiddleUp(wxMouseEvent& event);
+    void OnMouseRightDown(wxMouseEvent& event);
+    void OnMouseRightUp(wxMouseEvent& event);
+    void OnMouseWheel(wxMouseEvent& event);
+    void OnMouseCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnLeftClick();
+    void OnRightClick();
+    void OnDragFinished();
+
+    Frame* frame() const;
+    KV::AtomPtr atomAt(glm::vec2 point) const;
+    void capture();
+    void release();
+
+    VulkanEngine* engine = nullptr;
+    std::shared_ptr<KV::Model> model;
+    glm::vec2 lastMousePos{0.0f, 0.0f};
+    glm::vec2 leftPressPos{0.0f, 0.0f};
+    glm::vec2 rightPressPos{0.0f, 0.0f};
+    bool leftDown = false;
+    bool middleDown = false;
+    bool rightDown = false;
+    KV::AtomPtr grabbedAtom;
+    KV::AtomPtr rightClickedAtom;
+};
