@@ -95,3 +95,40 @@ inline ::testing::AssertionResult samePositions(const KV::Model& a, const KV::Mo
 }
 
 } // namespace shaping_test
+
+namespace shaping_test {
+
+// Round force constants and a few made-up elements: B forced to three directions, Q to four
+// (it is listed for both), O to four, P takes five bonds.
+inline std::string testConfig(const std::string& without = "") {
+    const std::vector<std::string> lines = {
+        "Element C 1.7 0x909090 4 12.011",
+        "Element H 1.2 0xFFFFFF 1 1.008",
+        "Element N 1.55 0x3050F8 4 14.007",
+        "Element O 1.52 0xFF0D0D 2 15.999",
+        "Element B 1.9 0xFFB5B5 3 10.81",
+        "Element Q 1.9 0x000000 4 1.0",
+        "Element P 1.8 0xFF8000 5 30.974",
+        "AlwaysSP3 B Q",
+        "AlwaysSP4 O Q",
+        "Stiffness Distance 2.0",
+        "Stiffness Angle 3.0",
+        "Stiffness TorsionSp2Sp2 5.0",
+        "Stiffness TorsionSp3Sp3 7.0",
+        "Stiffness OutOfPlane 11.0",
+        "Bond 1 C C 1.5",
+        "Bond 2 C C 1.3",
+        "Bond 1 C H 1.1",
+        "Bond 1 O H 0.96",
+        "Bond 1 C N 1.47",
+        "Bond 2 C N 1.28",
+        "Bond 1 N H 1.01",
+    };
+    std::string text;
+    for (const auto& line : lines)
+        if (without.empty() || (" " + line + " ").find(" " + without + " ") == std::string::npos)
+            text += line + "\n";
+    return text;
+}
+
+} // namespace shaping_test
