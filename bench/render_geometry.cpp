@@ -1,0 +1,92 @@
+// Per-frame CPU work of drawing a large molecule in ball-and-stick: the model's geometry export
+// and the writes into the instance, indirect and outline buffers.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "model/Model.h"
+#include "render/FrameData.h"
+
+namespace {
+
+constexpr int ATOMS = 10000;
+constexpr int BONDS = 10000;
+
+// A ring of ATOMS carbon atoms (ATOMS bonds) coiled in space; every `doubleEvery`-th bond is
+// double (0: none), and every third atom is selected.
+std::unique_ptr<KV::Model> makeModel(const KV::Settings& settings, int doubleEvery) {
+    auto model = std::make_unique<KV::Model>(KV_SOURCE_DIR "/resources", "config", settings);
+    model->molModel = KV::MolModel::BallAndStick;
+    const KV::ElementPtr carbon = model->findElementByName("C");
+    KV::AtomVector atoms;
+    for (int i = 0; i < ATOMS; ++i) {
+        const float t = float(i) * 0.35f;
+        const glm::vec3 p(20.0f * std::cos(t * 0.01f) + std::cos(t),
+                          20.0f * std::sin(t * 0.01f) + std::sin(t), 0.05f * float(i % 400));
+        atoms.push_back(KV::Atom::create(carbon, p));
+        model->addAtom(atoms.back());
+    }
+    for (int i = 0; i < BONDS; ++i) {
+        const int order = (doubleEvery > 0 && i % doubleEvery == 0) ? 2 : 1;
+        model->addBond(atoms[i], atoms[(i + 1) % ATOMS], order);
+    }
+    for (int i = 0; i < ATOMS; i += 3)
+        model->selectAtom(atoms[i], true);
+    return model;
+}
+
+void frameWrites(benchmark::State& state, int doubleEvery) {
+    KV::Settings settings;
+    settings.maxAtoms = ATOMS;
+    settings.maxBonds = BONDS;
+    const auto model = makeModel(settings, doubleEvery);
+    if (model->atoms.size() != size_t(ATOMS) || model->bonds.size() != size_t(BONDS)) {
+        state.SkipWithError("model refused atoms or bonds");
+        return;
+    }
+    const Capacities capacities = Capacities::from(*model);
+    // Stand-ins for the mapped, host-coherent buffers of one frame slot.
+    std::vector<InstanceData> instanceBuffer(capacities.instances());
+    DrawCommands indirectBuffer{};
+    std::vector<Vertex> polyBuffer(capacities.polyPoints);
+    FrameData frame;
+    for (auto _ : state) {
+        frame.update(*model, capacities);
+        std::memcpy(&indirectBuffer, frame.drawCommands.data(), sizeof(DrawCommands));
+        std::memcpy(instanceBuffer.data(), frame.instances.data(),
+                    frame.instances.size() * sizeof(InstanceData));
+        if (!frame.polyVertices.empty())
+            std::memcpy(polyBuffer.data(), frame.polyVertices.data(),
+                        frame.polyVertices.size() * sizeof(Vertex));
+        benchmark::DoNotOptimize(instanceBuffer.data());
+        benchmark::DoNotOptimize(&indirectBuffer);
+        benchmark::ClobberMemory();
+    }
+    state.counters["instances"] = double(frame.instances.size());
+}
+
+// Single bonds only.
+void BM_FrameWrites_SingleBonds(benchmark::State& state) {
+    frameWrites(state, 0);
+}
+
+// One bond in ten double: each needs the neighbouring bond that sets its plane.
+void BM_FrameWrites_TenthDouble(benchmark::State& state) {
+    frameWrites(state, 10);
+}
+
+} // namespace
+
+BENCHMARK(BM_FrameWrites_SingleBonds)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FrameWrites_TenthDouble)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+BENCHMARK_MAIN();
