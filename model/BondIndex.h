@@ -37,7 +37,45 @@ class BondIndex {
 
     bool bonded(const Atom* a, const Atom* b) const { return pairs.count(key(a, b)) != 0; }
 
+    // The bond rule for a new bond a-b of the given order against the indexed bonds: the pair
+    // must be listed for that order and neither atom may exceed its valence. A bond from an atom
+    // to itself, or a second bond between two bonded atoms, is refused. With no bond between a
+    // and b yet, the order sums are exactly what a scan of the bond list would add up.
+    bool allows(const Model& model, const AtomPtr& a, const AtomPtr& b, int32_t order) {
+        if (!a || !b || a == b || order < 1 || order > 3)
+            return false;
+        if (bonded(a.get(), b.get()) || !listed(model, a->element, b->element, order))
+            return false;
+        const uint64_t o = uint64_t(order);
+        return o + orderSum(a.get()) <= a->element->valence &&
+               o + orderSum(b.get()) <= b->element->valence;
+    }
+
   private:
+    // Table lookups hash the elements' contents; remember the answer per element pair and order.
+    bool listed(const Model& model, const ElementPtr& e1, const ElementPtr& e2, int32_t order) {
+        TableKey k{e1.get(), e2.get(), order};
+        auto it = tableCache.find(k);
+        if (it != tableCache.end())
+            return it->second;
+        bool found = model.getBondTypes(unsigned(order)).count(ElementPair::create(e1, e2)) != 0;
+        tableCache.emplace(k, found);
+        return found;
+    }
+
+    struct TableKey {
+        const Element* e1;
+        const Element* e2;
+        int32_t order;
+        bool operator==(const TableKey&) const = default;
+    };
+    struct TableKeyHash {
+        size_t operator()(const TableKey& k) const noexcept {
+            return std::hash<const Element*>{}(k.e1) * 31 + std::hash<const Element*>{}(k.e2) * 7 +
+                   size_t(k.order);
+        }
+    };
+
     struct Key {
         const Atom* low;
         const Atom* high;
@@ -56,22 +94,7 @@ class BondIndex {
 
     std::unordered_map<const Atom*, uint64_t> sums;
     std::unordered_set<Key, KeyHash> pairs;
+    std::unordered_map<TableKey, bool, TableKeyHash> tableCache;
 };
-
-// The bond rule for a new bond a-b of the given order against the bonds held by `index`, where
-// no bond between a and b exists yet: the pair must be listed for that order and neither atom may
-// exceed its valence. Self-bonds and second bonds between bonded atoms are refused.
-inline bool bondRuleHolds(const Model& model, const AtomPtr& a, const AtomPtr& b, int32_t order,
-                          const BondIndex& index) {
-    if (!a || !b || a == b || order < 1 || order > 3)
-        return false;
-    if (index.bonded(a.get(), b.get()))
-        return false;
-    if (model.getBondTypes(unsigned(order)).count(ElementPair::create(a->element, b->element)) == 0)
-        return false;
-    const uint64_t o = uint64_t(order);
-    return o + index.orderSum(a.get()) <= a->element->valence &&
-           o + index.orderSum(b.get()) <= b->element->valence;
-}
 
 } // namespace KV

@@ -134,7 +134,7 @@ class BodyReader {
         int order = n > 3 ? orderFromWord(words[3]) : 1;
         const AtomPtr& a = out->first[size_t(i1)];
         const AtomPtr& b = out->first[size_t(i2)];
-        if (!bondRuleHolds(model, a, b, order, index))
+        if (!index.allows(model, a, b, order))
             return true;
         BondPtr bond = Bond::create(a, b, order);
         index.add(*bond);

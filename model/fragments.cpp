@@ -37,7 +37,7 @@ int32_t Model::addFrag(Fragment frag, bool select) {
                 break;
             if (!inModel.count(bond->atom1.get()) || !inModel.count(bond->atom2.get()))
                 continue;
-            if (!bondRuleHolds(*this, bond->atom1, bond->atom2, bond->order, index))
+            if (!index.allows(*this, bond->atom1, bond->atom2, bond->order))
                 continue;
             index.add(*bond);
             bonds.push_back(std::move(bond));
