@@ -13,26 +13,7 @@ using KV::Bond;
 using KV::BondPtr;
 using KV::BondVector;
 
-class Editing : public ::testing::Test {
-  protected:
-    KV::Settings settings;
-    std::unique_ptr<KV::Model> m = kvtest::basicModel(settings);
-    KV::ElementPtr C = m->findElementByName("C");
-    KV::ElementPtr H = m->findElementByName("H");
-    KV::ElementPtr O = m->findElementByName("O");
-    KV::ElementPtr N = m->findElementByName("N");
-
-    AtomPtr add(const KV::ElementPtr& e, glm::vec3 p = {}) {
-        auto a = Atom::create(e, p);
-        EXPECT_TRUE(m->addAtom(a));
-        return a;
-    }
-    BondPtr bond(const AtomPtr& a, const AtomPtr& b, int order = 1) {
-        auto bd = Bond::create(a, b, order);
-        EXPECT_TRUE(m->addBond(bd));
-        return bd;
-    }
-};
+using Editing = kvtest::ModelTest;
 
 TEST_F(Editing, AtomLimit) {
     settings.maxAtoms = 2;

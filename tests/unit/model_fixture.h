@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "model/Model.h"
@@ -55,5 +56,28 @@ inline std::unique_ptr<KV::Model> modelFromText(const std::string& text,
     dir.write("config", text);
     return std::make_unique<KV::Model>(dir.path(), "config", settings);
 }
+
+// A model on the small tables with live settings, its elements, and helpers that add atoms
+// and bonds expecting success.
+class ModelTest : public ::testing::Test {
+  protected:
+    KV::Settings settings;
+    std::unique_ptr<KV::Model> m = basicModel(settings);
+    KV::ElementPtr C = m->findElementByName("C");
+    KV::ElementPtr H = m->findElementByName("H");
+    KV::ElementPtr O = m->findElementByName("O");
+    KV::ElementPtr N = m->findElementByName("N");
+
+    KV::AtomPtr add(const KV::ElementPtr& e, glm::vec3 p = {}) {
+        auto a = KV::Atom::create(e, p);
+        EXPECT_TRUE(m->addAtom(a));
+        return a;
+    }
+    KV::BondPtr bond(const KV::AtomPtr& a, const KV::AtomPtr& b, int order = 1) {
+        auto bd = KV::Bond::create(a, b, order);
+        EXPECT_TRUE(m->addBond(bd));
+        return bd;
+    }
+};
 
 } // namespace kvtest

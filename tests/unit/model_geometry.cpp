@@ -22,20 +22,7 @@ float lineDistance(glm::vec3 q, glm::vec3 p, glm::vec3 d) {
     return glm::length(v - glm::dot(v, d) * d);
 }
 
-class Geometry : public ::testing::Test {
-  protected:
-    KV::Settings settings;
-    std::unique_ptr<KV::Model> m = kvtest::basicModel(settings);
-    KV::ElementPtr C = m->findElementByName("C");
-    KV::ElementPtr H = m->findElementByName("H");
-    KV::ElementPtr O = m->findElementByName("O");
-
-    AtomPtr add(const KV::ElementPtr& e, glm::vec3 p) {
-        auto a = Atom::create(e, p);
-        EXPECT_TRUE(m->addAtom(a));
-        return a;
-    }
-};
+using Geometry = kvtest::ModelTest;
 
 TEST_F(Geometry, EmptyModelDrawsNothing) {
     for (MolModel mm : {MolModel::SpaceFilling, MolModel::BallAndStick, MolModel::Sticks}) {

@@ -11,26 +11,17 @@ namespace {
 using KV::Atom;
 using KV::AtomPtr;
 
-class Selection : public ::testing::Test {
+class Selection : public kvtest::ModelTest {
   protected:
-    KV::Settings settings;
-    std::unique_ptr<KV::Model> m = kvtest::basicModel(settings);
-    KV::ElementPtr C = m->findElementByName("C");
-
-    AtomPtr add(glm::vec3 p = {}) {
-        auto a = Atom::create(C, p);
-        EXPECT_TRUE(m->addAtom(a));
-        return a;
-    }
+    AtomPtr add(glm::vec3 p = {}) { return ModelTest::add(C, p); }
     std::vector<AtomPtr> chain(int n, bool closed) {
         std::vector<AtomPtr> list;
         for (int i = 0; i < n; ++i)
             list.push_back(add({float(i), 0, 0}));
         for (int i = 0; i + 1 < n; ++i)
-            EXPECT_TRUE(m->addBond(list[i], list[i + 1]));
-        if (closed) {
-            EXPECT_TRUE(m->addBond(list[n - 1], list[0]));
-        }
+            bond(list[i], list[i + 1]);
+        if (closed)
+            bond(list[n - 1], list[0]);
         return list;
     }
 };
