@@ -187,6 +187,11 @@ std::string formatMolecule(const AtomVector& atoms, const BondVector& bonds) {
     return text;
 }
 
+bool isRegularFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
 bool writeAll(int fd, const std::string& text) {
     const char* p = text.data();
     size_t left = text.size();
@@ -252,8 +257,8 @@ bool Model::saveMolecule(const std::string& path) const {
 }
 
 FileStatus Model::getFileStatus(const std::string& path, bool fileOnly) const {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
+    // Directories, pipes and devices are not molecule files (and a device may never end).
+    if (!isRegularFile(path))
         return FileStatus::CannotOpen;
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open())
@@ -304,6 +309,8 @@ FileStatus Model::getFileStatus(const std::string& path, bool fileOnly) const {
 }
 
 Fragment Model::loadFrag(const std::string& path) const {
+    if (!isRegularFile(path))
+        return {};
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open())
         return {};

@@ -216,6 +216,7 @@ TEST_F(Files, StatusOfHeaderAndVersionLines) {
     }
     EXPECT_EQ(model->getFileStatus(dir.path() + "/absent.kv", true), FileStatus::CannotOpen);
     EXPECT_EQ(model->getFileStatus(dir.path(), true), FileStatus::CannotOpen);
+    EXPECT_EQ(model->getFileStatus("/dev/zero", true), FileStatus::CannotOpen);
 }
 
 // Every file the reader could not read faithfully checks as Invalid, and the reader neither
@@ -346,6 +347,8 @@ TEST_F(Files, UnreadableFilesGiveEmptyFragments) {
     KV::Fragment frag = model->loadFrag(dir.path() + "/absent.kv");
     EXPECT_TRUE(frag.first.empty() && frag.second.empty());
     frag = model->loadFrag(dir.path());
+    EXPECT_TRUE(frag.first.empty() && frag.second.empty());
+    frag = model->loadFrag("/dev/zero");
     EXPECT_TRUE(frag.first.empty() && frag.second.empty());
 }
 
