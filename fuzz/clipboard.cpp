@@ -8,14 +8,7 @@
 
 namespace {
 
-KV::Settings settings() {
-    KV::Settings s;
-    s.maxAtoms = 1000000;
-    s.maxBonds = 1000000;
-    return s;
-}
-
-const KV::Settings SETTINGS = settings();
+const KV::Settings SETTINGS = kvfuzz::limits(1000000, 1000000);
 
 } // namespace
 

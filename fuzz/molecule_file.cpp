@@ -13,14 +13,7 @@
 
 namespace {
 
-KV::Settings settings() {
-    KV::Settings s;
-    s.maxAtoms = 64;
-    s.maxBonds = 64;
-    return s;
-}
-
-const KV::Settings SETTINGS = settings();
+const KV::Settings SETTINGS = kvfuzz::limits(64, 64);
 
 // Bonds of a fragment join two different atoms of the fragment, once per pair, with order 1..3.
 void checkFragment(const KV::Fragment& frag) {

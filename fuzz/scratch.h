@@ -60,6 +60,13 @@ class Scratch {
     std::string dir;
 };
 
+inline KV::Settings limits(int32_t maxAtoms, int32_t maxBonds) {
+    KV::Settings s;
+    s.maxAtoms = maxAtoms;
+    s.maxBonds = maxBonds;
+    return s;
+}
+
 // One scratch directory per process, removed at exit.
 inline Scratch& scratch() {
     static Scratch s;
