@@ -143,6 +143,20 @@ void VulkanEngine::run() {
 bool VulkanEngine::drawFrame(bool capture) {
     if (options.beforeFrame)
         options.beforeFrame();
+    // The window may have changed size after the swapchain was made (the toolkit resizes it on
+    // its own connection, so a resize request can arrive before the X server has applied it),
+    // and not every driver reports that as out of date: compare and rebuild here.
+    VkSurfaceCapabilitiesKHR caps;
+    if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physicalDevice, surface, &caps) == VK_SUCCESS &&
+        caps.currentExtent.width != 0xFFFFFFFFu) {
+        if (caps.currentExtent.width == 0 || caps.currentExtent.height == 0)
+            return false; // nothing to draw on while the window has no area
+        if (caps.currentExtent.width != swapchainExtent.width ||
+            caps.currentExtent.height != swapchainExtent.height) {
+            windowExtent = caps.currentExtent;
+            recreateSwapchainAndDependents();
+        }
+    }
     vkWaitForFences(device, 1, &inFlightFences[currentFrame], VK_TRUE, UINT64_MAX);
 
     VkResult result = vkAcquireNextImageKHR(

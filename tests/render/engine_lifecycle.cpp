@@ -131,6 +131,20 @@ TEST_F(EngineLifecycle, ResizeDrawsAtTheNewSize) {
     EXPECT_TRUE(near(pixelAt(shot, 199, 299), {0, 1, 1}));
 }
 
+TEST_F(EngineLifecycle, WindowResizedAfterTheRequestIsFollowedAtTheNextFrame) {
+    startAndDrawFirstFrame();
+    // The size request comes first; the window itself changes only afterwards, as when the
+    // toolkit resizes it on its own connection.
+    engine->resize(200, 300);
+    ASSERT_TRUE(engine->waitUntilIdle(FIRST_FRAME_MS));
+    window.resize(200, 300);
+    engine->draw();
+    const VulkanEngine::Screenshot shot = engine->screenshot();
+    EXPECT_EQ(shot.width, 200u);
+    EXPECT_EQ(shot.height, 300u);
+    EXPECT_EQ(engine->camera().width, 200u);
+}
+
 TEST_F(EngineLifecycle, SecondResizeWaitsUntilTheFirstIsTakenUp) {
     startAndDrawFirstFrame();
     gate.arm();
