@@ -1,7 +1,5 @@
 #include "ui/InsertWindow.h"
 
-#include "ui/ToolWindowLayout.h"
-
 #include <algorithm>
 
 #include <wx/button.h>
@@ -9,6 +7,8 @@
 #include <wx/filename.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+
+#include "ui/ToolWindowLayout.h"
 
 namespace {
 

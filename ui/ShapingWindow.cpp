@@ -1,12 +1,14 @@
 #include "ui/ShapingWindow.h"
 
-#include "ui/ToolWindowLayout.h"
+#include <algorithm>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
+
+#include "ui/ToolWindowLayout.h"
 
 const std::string ShapingWindow::LABEL_START = "Start";
 const std::string ShapingWindow::LABEL_STOP = "Stop";
@@ -80,7 +82,10 @@ void ShapingWindow::showFluctAuto(bool on) {
 void ShapingWindow::updateFluctSlider(float fraction) {
     const int min = fluctSlider->GetMin();
     const int max = fluctSlider->GetMax();
-    fluctSlider->SetValue(static_cast<int>(static_cast<float>(max - min) * fraction + min));
+    // Truncated, with a little slack: a fixed fluctuation set from the slider comes back to
+    // the same position despite the rounding of 0.99 * f + 0.01 and its inverse.
+    const float position = static_cast<float>(max - min) * fraction + static_cast<float>(min);
+    fluctSlider->SetValue(std::clamp(static_cast<int>(position + 1e-3f), min, max));
 }
 
 void ShapingWindow::OnShaping(wxCommandEvent&) {

@@ -1,11 +1,11 @@
 #include "ui/TutorialWindow.h"
 
-#include "ui/ToolWindowLayout.h"
-
 #include <algorithm>
 
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+
+#include "ui/ToolWindowLayout.h"
 
 TutorialWindow::TutorialWindow(wxWindow* parent, int id, const wxString& title)
     : wxMiniFrame(parent, id, title, wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX) {
