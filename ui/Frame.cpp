@@ -135,7 +135,8 @@ Frame::Frame() : wxFrame(nullptr, wxID_ANY, "New - Korvane") {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(toolBar, 0, wxEXPAND, 0);
     sizer->Add(canvas, 1, wxEXPAND, 0);
-    SetSizerAndFit(sizer);
+    SetSizer(sizer);
+    Fit();
 
     CreateStatusBar(5);
     const int widths[5] = {-1, 150, 150, 100, 100};

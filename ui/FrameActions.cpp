@@ -216,8 +216,10 @@ void Frame::OnEdit(wxCommandEvent& event) {
     switch (event.GetId()) {
     case wxID_UNDO:
         if (commandProcessor->CanUndo()) {
-            setStatus("Undid " + commandProcessor->GetCurrentCommand()->GetName().utf8_string());
+            // The name of the command about to be undone, but the summary of the model after it.
+            const std::string name = commandProcessor->GetCurrentCommand()->GetName().utf8_string();
             commandProcessor->Undo();
+            setStatus("Undid " + name);
         }
         break;
     case wxID_REDO:

@@ -9,11 +9,15 @@
 #include <wx/evtloop.h>
 #include <wx/fileconf.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
+#include <wx/stdpaths.h>
 #include <wx/textctrl.h>
+#include <wx/toolbar.h>
 
 #include "gui/support/GuiTest.h"
 #include "ui/TextDialog.h"
@@ -115,6 +119,7 @@ Frame* openFrame(const std::string& fileToLoad, bool firstStart) {
             own.reset(makeStore());
             store = own.get();
         }
+        wxFileName::Mkdir(wxStandardPaths::Get().GetUserDataDir(), 0777, wxPATH_MKDIR_FULL);
         if (!store->HasEntry("/frame/maximized") && !store->HasGroup("/frame/maximized")) {
             store->Write("/frame/maximized", false);
         }
@@ -184,6 +189,21 @@ void command(int id) {
     pump();
 }
 
+void toolClick(int id) {
+    wxToolBar* bar = frame()->toolBar;
+    wxToolBarToolBase* tool = bar->FindById(id);
+    bool checked = false;
+    if (tool && tool->CanBeToggled()) {
+        checked = !tool->IsToggled();
+        bar->ToggleTool(id, checked);
+    }
+    wxCommandEvent event(wxEVT_TOOL, id);
+    event.SetEventObject(bar);
+    event.SetInt(checked ? 1 : 0);
+    bar->ProcessWindowEvent(event);
+    pump();
+}
+
 void flushConfig() {
     if (wxConfigBase* store = wxConfigBase::Get(false)) {
         store->Flush();
@@ -229,6 +249,10 @@ void clearDialogs() {
 
 std::string tempDir() {
     return scratch;
+}
+
+std::string fixture(const std::string& name) {
+    return std::string(KV_SOURCE_DIR) + "/tests/fixtures/" + name;
 }
 
 std::string readFile(const std::string& path) {

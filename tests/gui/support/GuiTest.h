@@ -49,8 +49,10 @@ std::string menuLabel(int id);
 bool menuChecked(int id);
 bool toolToggled(int id);
 
-// Sends a menu or tool command to the frame, as clicking it would (check items toggle first).
+// Sends a menu command to the frame, as choosing it would (check items toggle first).
 void command(int id);
+// Clicks a toolbar tool (check tools toggle first).
+void toolClick(int id);
 
 // ---- configuration store ----
 
@@ -85,6 +87,8 @@ void clearDialogs();
 
 // A private scratch directory of this test process (removed at exit).
 std::string tempDir();
+// Path of a file in tests/fixtures.
+std::string fixture(const std::string& name);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
 
