@@ -2,6 +2,7 @@
 #include <glm/gtc/random.hpp>
 
 #include <unordered_map>
+#include <vector>
 
 #include "Model.h"
 
@@ -73,9 +74,60 @@ int Model::getNBondsForNitrogen(int count, const AtomPtr& atom) const {
     return count;
 }
 
+namespace {
+
+// Each atom's bonds in bond-list order, as findBonds lists them.
+using BondLists = std::unordered_map<const Atom*, std::vector<const BondPtr*>>;
+
+BondLists bondLists(const BondVector& bonds) {
+    BondLists lists;
+    lists.reserve(bonds.size() * 2);
+    for (const BondPtr& b : bonds) {
+        lists[b->atom1.get()].push_back(&b);
+        if (b->atom2 != b->atom1)
+            lists[b->atom2.get()].push_back(&b);
+    }
+    return lists;
+}
+
+// The walk of tryNextBond over prepared bond lists; `path` holds exactly the bonds of the calls
+// above this one, as the copies passed down by tryNextBond would.
+bool walk(const BondLists& lists, const Atom* start, const Atom* current, const BondPtr& bond,
+          std::vector<const Bond*>& path) {
+    if (path.size() >= 6)
+        return false;
+    const Atom* next = bond->atom1.get() == current ? bond->atom2.get() : bond->atom1.get();
+    if (next == start) {
+        for (const Bond* b : path)
+            if (b->order == 2)
+                return true;
+        return false;
+    }
+    auto it = lists.find(next);
+    if (it == lists.end())
+        return false;
+    path.push_back(bond.get());
+    for (const BondPtr* b : it->second) {
+        if (*b == bond)
+            continue;
+        if (walk(lists, start, next, *b, path))
+            return true;
+    }
+    path.pop_back();
+    return false;
+}
+
+} // namespace
+
+// The same walks as tryNextBond, without rescanning the bond list at every step.
 bool Model::cycleWithDoubleBond(const AtomPtr& atom) const {
-    for (const BondPtr& b : findBonds(atom))
-        if (tryNextBond(atom, atom, b, {}))
+    const BondLists lists = bondLists(bonds);
+    auto it = lists.find(atom.get());
+    if (it == lists.end())
+        return false;
+    std::vector<const Bond*> path;
+    for (const BondPtr* b : it->second)
+        if (walk(lists, atom.get(), atom.get(), *b, path))
             return true;
     return false;
 }

@@ -290,6 +290,33 @@ TEST_F(Hydrogens, RingsOfThreeToSixWithADoubleBond) {
     EXPECT_FALSE(model->cycleWithDoubleBond(r[0]));
 }
 
+// cycleWithDoubleBond walks prepared bond lists; it must agree with the walk of tryNextBond.
+TEST_F(Hydrogens, RingSearchAgreesWithTheBondByBondWalk) {
+    std::mt19937 rng(5);
+    size_t found = 0, total = 0;
+    for (int round = 0; round < 40; ++round) {
+        model->clear();
+        KV::AtomVector atoms;
+        const size_t n = 4 + rng() % 14;
+        for (size_t i = 0; i < n; ++i) {
+            atoms.push_back(KV::Atom::create(el(i % 5 == 0 ? "N" : "C"), {}));
+            model->addAtom(atoms.back());
+        }
+        for (size_t i = 0; i < n * 2; ++i)
+            model->addBond(atoms[rng() % n], atoms[rng() % n], int32_t(rng() % 2) + 1);
+        for (const KV::AtomPtr& a : atoms) {
+            bool plain = false;
+            for (const KV::BondPtr& b : model->findBonds(a))
+                plain = plain || model->tryNextBond(a, a, b, {});
+            EXPECT_EQ(model->cycleWithDoubleBond(a), plain) << "round " << round;
+            found += plain;
+            ++total;
+        }
+    }
+    EXPECT_GT(found, total / 10);
+    EXPECT_LT(found, total);
+}
+
 // The walk only refuses to turn straight back, so a substituent of a three-membered ring lies
 // on a closed walk through the ring; one of a five-membered ring does not (seven bonds).
 TEST_F(Hydrogens, SubstituentsOfSmallRings) {
