@@ -48,7 +48,13 @@ std::string chooseFile(wxWindow* parent, const std::string& message, const std::
     if (dialog.ShowModal() != wxID_OK) {
         return {};
     }
-    return dialog.GetPath().utf8_string();
+    wxString path = dialog.GetPath();
+    // The native chooser knows its path only once it has been on screen; a dialog answered
+    // through a modal-dialog hook without being shown still has its directory and file name.
+    if (path.empty() && !dialog.GetFilename().empty()) {
+        path = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
+    }
+    return path.utf8_string();
 }
 
 } // namespace
