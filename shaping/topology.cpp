@@ -34,6 +34,8 @@ float configuredBondLength(const Model& model, const Bond& bond) {
 
 namespace {
 
+constexpr uint64_t MAX_STORED_TERMS = uint64_t(1) << 24;
+
 bool repeats(const uint32_t* begin, const uint32_t* end) {
     const size_t n = size_t(end - begin);
     if (n <= 16) {
@@ -155,25 +157,31 @@ Topology::Topology(Model& model) {
         flat[v] = carbon && degree(v) == 3 && nodeElement[v] == carbon.get();
     }
 
-    uint32_t total = uint32_t(bonds.size());
+    uint64_t total = bonds.size();
     torsionBase.resize(bonds.size());
     for (size_t b = 0; b < bonds.size(); ++b) {
-        torsionBase[b] = total;
+        torsionBase[b] = uint32_t(total);
         if (torsionKind(bondNode1[b], bondNode2[b]) != terms::TorsionKind::None)
-            total += degree(bondNode1[b]) * degree(bondNode2[b]);
+            total += uint64_t(degree(bondNode1[b])) * degree(bondNode2[b]);
     }
     angleBase.resize(count);
     flatId.resize(count);
     for (uint32_t v = 0; v < count; ++v) {
-        angleBase[v] = total;
-        total += degree(v) * (degree(v) - (degree(v) ? 1 : 0)) / 2;
+        angleBase[v] = uint32_t(total);
+        total += uint64_t(degree(v)) * (degree(v) - (degree(v) ? 1 : 0)) / 2;
     }
     for (uint32_t v = 0; v < count; ++v) {
-        flatId[v] = total;
+        flatId[v] = uint32_t(total);
         total += flat[v];
     }
-    value.assign(total, 0.0f);
-    known.assign(total, 0);
+    // A centre with thousands of neighbours (possible only with an odd configuration) has
+    // millions of angles; such molecules are evaluated afresh instead of stored.
+    if (total > MAX_STORED_TERMS)
+        reuse = false;
+    if (reuse) {
+        value.assign(total, 0.0f);
+        known.assign(total, 0);
+    }
 
     kDistance = terms::constant(model.stiffness, "Distance");
     kAngle = terms::constant(model.stiffness, "Angle");
