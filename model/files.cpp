@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "BondIndex.h"
+#include "CLocale.h"
 #include "Model.h"
 
 namespace KV {
@@ -212,6 +213,7 @@ bool writeAll(int fd, const std::string& text) {
 bool Model::saveMolecule(const std::string& path) const {
     std::string text;
     {
+        CLocaleScope numbers;
         std::lock_guard<std::mutex> lock(mutex);
         text = formatMolecule(atoms, bonds);
     }
@@ -264,6 +266,7 @@ FileStatus Model::getFileStatus(const std::string& path, bool fileOnly) const {
     if (!in.is_open())
         return FileStatus::CannotOpen;
 
+    CLocaleScope numbers;
     std::string line;
     if (!getline(in, line) || line != FILE_HEADER_PROGRAM)
         return FileStatus::Invalid;
@@ -314,6 +317,7 @@ Fragment Model::loadFrag(const std::string& path) const {
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open())
         return {};
+    CLocaleScope numbers;
     std::string line;
     // The caller has checked the header and version lines.
     getline(in, line);

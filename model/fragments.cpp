@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "BondIndex.h"
+#include "CLocale.h"
 #include "Model.h"
 
 namespace KV {
@@ -199,7 +200,10 @@ std::vector<std::string> Model::getInfo() const {
             formula += std::to_string(count);
     }
     char buf[64];
-    std::snprintf(buf, sizeof buf, "Mass: %.3f", double(mass));
+    {
+        CLocaleScope numbers;
+        std::snprintf(buf, sizeof buf, "Mass: %.3f", double(mass));
+    }
     return {formula, buf, "Atoms: " + std::to_string(atoms.size()),
             "Bonds: " + std::to_string(bonds.size())};
 }

@@ -1,4 +1,5 @@
 // Writing, checking and reading molecule files.
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -341,6 +342,39 @@ TEST_F(Files, LimitsCountLinesBeginningWithTheKeywords) {
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(model->addBond(c, atom("H", {1, float(i), 0})));
     EXPECT_EQ(model->getFileStatus(path, false), FileStatus::BondLimit);
+}
+
+// The toolkit sets the user's locale for the process; numbers in files keep their point.
+TEST_F(Files, NumbersIgnoreTheProcessLocale) {
+    const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8",
+                           "nl_NL.UTF-8"};
+    std::string previous = std::setlocale(LC_ALL, nullptr);
+    bool comma = false;
+    for (const char* name : names) {
+        if (std::setlocale(LC_ALL, name) && std::string(std::localeconv()->decimal_point) == ",") {
+            comma = true;
+            break;
+        }
+    }
+    if (!comma) {
+        std::setlocale(LC_ALL, previous.c_str());
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    }
+    atom("O", {1.5f, -0.25f, 0});
+    const std::string path = dir.path() + "/l.kv";
+    const bool saved = model->saveMolecule(path);
+    const std::string text = readFile(path);
+    const FileStatus status = model->getFileStatus(fixture("ethanol.kv"), true);
+    const KV::Fragment frag = model->loadFrag(fixture("ethanol.kv"));
+    const std::string mass = model->getInfo()[1];
+    std::setlocale(LC_ALL, previous.c_str());
+
+    ASSERT_TRUE(saved);
+    EXPECT_NE(text.find("Atom O    1.500   -0.250    0.000\n"), std::string::npos);
+    EXPECT_EQ(status, FileStatus::Ok);
+    ASSERT_EQ(frag.first.size(), 9u);
+    EXPECT_EQ(frag.first[0]->position, glm::vec3(-0.748f, -0.015f, 0.024f));
+    EXPECT_EQ(mass, "Mass: 15.999");
 }
 
 TEST_F(Files, UnreadableFilesGiveEmptyFragments) {
