@@ -373,6 +373,74 @@ TEST_F(CanvasTest, RightAndMiddleDragsMoveTheView) {
     EXPECT_EQ(model().atoms[0]->position, before);
 }
 
+// The wheel zooms about the centre of the panel: an atom right of the centre is drawn further
+// right after zooming in, and found there.
+TEST_F(CanvasTest, WheelZoomsTheView) {
+    placeAtoms({{cx + 150, cy}});
+    auto wheel = [&](int rotation) {
+        wxMouseEvent event(wxEVT_MOUSEWHEEL);
+        event.SetEventObject(canvas);
+        event.m_wheelRotation = rotation;
+        event.m_wheelDelta = 120;
+        canvas->ProcessWindowEvent(event);
+        pumpFor(50);
+    };
+    wheel(-240); // two notches in: 1.3 squared larger
+    clickExpect(cx + 253, cy, "Selected C");
+    clickExpect(cx + 150, cy + 150, "Deselected all");
+    wheel(240);
+    clickExpect(cx + 150, cy, "Selected C");
+}
+
+// Losing the mouse capture ends a gesture without a click or a drag result.
+TEST_F(CanvasTest, CaptureLossEndsTheGesture) {
+    placeAtoms({{cx, cy}});
+    f->SetStatusText("");
+    moveTo(cx - 100, cy - 100);
+    sim.MouseDown();
+    pumpFor(20);
+    moveTo(cx + 100, cy + 100);
+    pumpFor(20);
+    ASSERT_TRUE(model().isMultiSelection());
+    wxMouseCaptureLostEvent lost(canvas->GetId());
+    lost.SetEventObject(canvas);
+    canvas->ProcessWindowEvent(lost);
+    EXPECT_FALSE(model().isMultiSelection());
+    if (canvas->HasCapture()) // the toolkit had not really lost it
+        canvas->ReleaseMouse();
+    moveTo(cx - 100, cy - 100);
+    sim.MouseUp();
+    pumpFor(100);
+    EXPECT_EQ(model().getSelectedCount(), 0u);
+    EXPECT_EQ(model().atoms.size(), 1u);
+    EXPECT_EQ(statusText(), "");
+}
+
+// Ethene the way a user builds it, then hydrogens, undo and redo through the Edit menu.
+TEST_F(CanvasTest, EtheneHydrogensUndoAndRedo) {
+    const wxPoint a{cx - 45, cy}, b{cx + 45, cy};
+    placeAtoms({a, b});
+    clickExpect(a.x, a.y, "Selected C");
+    clickExpect(b.x, b.y, "Added C-C bond");
+    clickExpect(b.x, b.y, "C-C order changed to 2");
+    kvtest::command(ID_TOOL_HYDROGENATE);
+    EXPECT_EQ(statusText(), "Added 4 hydrogens");
+    EXPECT_EQ(kvtest::statusFields()[1], "C2H4");
+    EXPECT_NE(kvtest::menuLabel(wxID_UNDO).find("Add hydrogens"), std::string::npos);
+
+    kvtest::command(wxID_UNDO);
+    EXPECT_EQ(statusText(), "Undid Add hydrogens");
+    kvtest::command(wxID_UNDO);
+    EXPECT_EQ(statusText(), "Undid Change bond order");
+    EXPECT_EQ(model().bonds[0]->order, 1);
+    EXPECT_NE(kvtest::menuLabel(wxID_REDO).find("Change bond order"), std::string::npos);
+    kvtest::command(wxID_REDO);
+    kvtest::command(wxID_REDO);
+    EXPECT_EQ(statusText(), "Redid Add hydrogens");
+    EXPECT_EQ(kvtest::statusFields()[1], "C2H4");
+    EXPECT_EQ(model().bonds[0]->order, 2);
+}
+
 TEST_F(CanvasTest, SizeChangesReachTheMainWindow) {
     int seen = 0;
     auto count = [&](wxCommandEvent& event) {
