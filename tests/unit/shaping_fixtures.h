@@ -3,6 +3,7 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <glm/vec2.hpp>
 #include <gtest/gtest.h>
 
 #include "model/Model.h"
@@ -53,6 +55,21 @@ struct Builder {
         auto bond = KV::Bond::create(a, b, order);
         model.bonds.push_back(bond);
         return bond;
+    }
+    // A ring of the given elements around the z axis, alternately puckered up and down, bonded
+    // in order with the given orders (the last bond closes the ring).
+    std::vector<KV::AtomPtr> ring(const std::vector<std::string>& elements, glm::vec2 radius,
+                                  float pucker, const std::vector<int32_t>& orders) {
+        std::vector<KV::AtomPtr> made;
+        const size_t n = elements.size();
+        for (size_t i = 0; i < n; ++i) {
+            const float a = 6.2831853f * float(i) / float(n);
+            made.push_back(atom(elements[i], {radius.x * std::cos(a), radius.y * std::sin(a),
+                                              i % 2 ? pucker : -pucker}));
+        }
+        for (size_t i = 0; i < n; ++i)
+            bond(made[i], made[(i + 1) % n], orders[i]);
+        return made;
     }
     // The missing hydrogens, as the program adds them.
     void hydrogenate() { model.addFrag(model.createHydrogensFrag(), false); }

@@ -27,18 +27,6 @@ void PrintTo(const Molecule& molecule, std::ostream* os) {
     *os << molecule.name;
 }
 
-std::vector<AtomPtr> ring(Builder& b, int size, float radius, float pucker, const int* orders) {
-    std::vector<AtomPtr> atoms;
-    for (int i = 0; i < size; ++i) {
-        const float a = 6.2831853f * float(i) / float(size);
-        atoms.push_back(
-            b.atom("C", {radius * std::cos(a), radius * std::sin(a), i % 2 ? pucker : -pucker}));
-    }
-    for (int i = 0; i < size; ++i)
-        b.bond(atoms[size_t(i)], atoms[size_t((i + 1) % size)], orders[i]);
-    return atoms;
-}
-
 const std::vector<Molecule> molecules = {
     {"ethene",
      [](Builder& b) {
@@ -50,8 +38,7 @@ const std::vector<Molecule> molecules = {
      }},
     {"benzene",
      [](Builder& b) {
-         const int orders[] = {2, 1, 2, 1, 2, 1};
-         ring(b, 6, 1.4f, 0.05f, orders);
+         b.ring({"C", "C", "C", "C", "C", "C"}, {1.4f, 1.4f}, 0.05f, {2, 1, 2, 1, 2, 1});
      }},
     {"methanol",
      [](Builder& b) {
@@ -67,8 +54,7 @@ const std::vector<Molecule> molecules = {
      }},
     {"cyclohexane",
      [](Builder& b) {
-         const int orders[] = {1, 1, 1, 1, 1, 1};
-         ring(b, 6, 1.45f, 0.25f, orders);
+         b.ring({"C", "C", "C", "C", "C", "C"}, {1.45f, 1.45f}, 0.25f, {1, 1, 1, 1, 1, 1});
      }},
 };
 

@@ -43,14 +43,7 @@ const std::vector<Molecule> molecules = {
      }},
     {"benzene",
      [](Builder& b) {
-         std::vector<AtomPtr> ring;
-         for (int i = 0; i < 6; ++i) {
-             float a = float(i) * 1.0471976f;
-             ring.push_back(
-                 b.atom("C", {1.45f * std::cos(a), 1.3f * std::sin(a), 0.05f * float(i % 2)}));
-         }
-         for (int i = 0; i < 6; ++i)
-             b.bond(ring[size_t(i)], ring[size_t((i + 1) % 6)], i % 2 ? 1 : 2);
+         b.ring({"C", "C", "C", "C", "C", "C"}, {1.45f, 1.3f}, 0.05f, {2, 1, 2, 1, 2, 1});
          b.hydrogenate();
      }},
     {"aminocyclopropene",
@@ -78,15 +71,7 @@ const std::vector<Molecule> molecules = {
      }},
     {"pyrrole",
      [](Builder& b) {
-         std::vector<AtomPtr> ring;
-         for (int i = 0; i < 5; ++i) {
-             float a = float(i) * 1.2566371f;
-             ring.push_back(
-                 b.atom(i == 0 ? "N" : "C", {1.2f * std::cos(a), 1.2f * std::sin(a), 0.0f}));
-         }
-         const int orders[5] = {1, 2, 1, 2, 1};
-         for (int i = 0; i < 5; ++i)
-             b.bond(ring[size_t(i)], ring[size_t((i + 1) % 5)], orders[i]);
+         b.ring({"N", "C", "C", "C", "C"}, {1.2f, 1.2f}, 0.0f, {1, 2, 1, 2, 1});
          b.hydrogenate();
      }},
     {"imine and nitrile",
