@@ -45,16 +45,25 @@ inline TorsionKind torsionKind(std::size_t nB, std::size_t nC) {
     return TorsionKind::None;
 }
 
+// The unit normal of the plane through a, b and c, as the torsion term forms it.
+inline glm::vec3 normal(glm::vec3 a, glm::vec3 b, glm::vec3 c) {
+    return glm::normalize(glm::cross(b - a, c - b));
+}
+
+// The torsion term from the normals of its two planes: normal(a, b, c) and normal(b, c, d).
+inline float torsionOfNormals(TorsionKind kind, float kPlanar, float kStaggered, glm::vec3 e1,
+                              glm::vec3 e2) {
+    const float phi = std::acos(glm::clamp(glm::dot(e1, e2), -1.0f, 1.0f));
+    if (kind == TorsionKind::Planar)
+        return kPlanar * (1.0f - std::cos(2.0f * phi));
+    return kStaggered * (1.0f + std::cos(3.0f * phi));
+}
+
 inline float torsion(TorsionKind kind, float kPlanar, float kStaggered, glm::vec3 a, glm::vec3 b,
                      glm::vec3 c, glm::vec3 d) {
     if (kind == TorsionKind::None)
         return 0.0f;
-    glm::vec3 e1 = glm::normalize(glm::cross(b - a, c - b));
-    glm::vec3 e2 = glm::normalize(glm::cross(c - b, d - c));
-    float phi = std::acos(glm::clamp(glm::dot(e1, e2), -1.0f, 1.0f));
-    if (kind == TorsionKind::Planar)
-        return kPlanar * (1.0f - std::cos(2.0f * phi));
-    return kStaggered * (1.0f + std::cos(3.0f * phi));
+    return torsionOfNormals(kind, kPlanar, kStaggered, normal(a, b, c), normal(b, c, d));
 }
 
 inline float outOfPlane(float k, glm::vec3 p1, glm::vec3 p2, glm::vec3 p3, glm::vec3 x) {

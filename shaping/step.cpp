@@ -75,6 +75,16 @@ void Trial::sum(uint32_t x, glm::vec3 moved) {
         for (uint32_t j = i + 1; j < count; ++j) {
             const uint32_t nj = n[j];
             const float ideal = t.ideal[x];
+            // The plane ni-x-nj after the move, shared by the torsions about both bonds of x.
+            glm::vec3 shared(0.0f);
+            bool sharedMade = false;
+            auto pairNormal = [&] {
+                if (!sharedMade) {
+                    shared = terms::normal(p[ni], moved, p[nj]);
+                    sharedMade = true;
+                }
+                return shared;
+            };
             add(
                 t.angleId(x, i, j), true,
                 [&] { return terms::angle(t.kAngle, ideal, p[ni], px, p[nj]); },
@@ -96,8 +106,8 @@ void Trial::sum(uint32_t x, glm::vec3 moved) {
                             return terms::torsion(kind, kPlanar, kStaggered, p[ni], px, p[nj], pk);
                         },
                         [&] {
-                            return terms::torsion(kind, kPlanar, kStaggered, p[ni], moved, p[nj],
-                                                  pk);
+                            return terms::torsionOfNormals(kind, kPlanar, kStaggered, pairNormal(),
+                                                           terms::normal(moved, p[nj], pk));
                         });
                 }
             }
@@ -117,8 +127,9 @@ void Trial::sum(uint32_t x, glm::vec3 moved) {
                             return terms::torsion(kind, kPlanar, kStaggered, pk, p[ni], px, p[nj]);
                         },
                         [&] {
-                            return terms::torsion(kind, kPlanar, kStaggered, pk, p[ni], moved,
-                                                  p[nj]);
+                            return terms::torsionOfNormals(kind, kPlanar, kStaggered,
+                                                           terms::normal(pk, p[ni], moved),
+                                                           pairNormal());
                         });
                 }
             }
@@ -141,7 +152,8 @@ void Trial::sum(uint32_t x, glm::vec3 moved) {
             const TorsionKind kind = t.torsionKind(m, kc);
             if (kind == TorsionKind::None)
                 continue;
-            // Torsions outward: [x, m, kc, l].
+            // Torsions outward: [x, m, kc, l], all with the plane x-m-kc after the move.
+            const glm::vec3 outward = terms::normal(moved, p[m], p[kc]);
             const uint32_t b = t.adjBond[t.first[m] + c];
             const bool forward = t.bondNode1[b] == m;
             const uint32_t* l = t.begin(kc);
@@ -153,7 +165,8 @@ void Trial::sum(uint32_t x, glm::vec3 moved) {
                     forward ? t.torsionId(b, place, d) : t.torsionId(b, d, place), l[d] != x,
                     [&] { return terms::torsion(kind, kPlanar, kStaggered, px, p[m], p[kc], pl); },
                     [&] {
-                        return terms::torsion(kind, kPlanar, kStaggered, moved, p[m], p[kc], pl);
+                        return terms::torsionOfNormals(kind, kPlanar, kStaggered, outward,
+                                                       terms::normal(p[m], p[kc], pl));
                     });
             }
         }
