@@ -1,4 +1,5 @@
 // Mouse gestures of the drawing panel.
+#include <algorithm>
 #include <string>
 
 #include <glm/geometric.hpp>
@@ -136,6 +137,12 @@ void VulkanCanvas::OnLeftClick() {
     const uint32_t n = model->getSelectedCount();
     auto name = [](const KV::AtomPtr& atom) { return atom->element->name; };
 
+    if (a && std::find(model->atoms.begin(), model->atoms.end(), a) == model->atoms.end()) {
+        // The pressed atom left the model before the release (an undo while the button was
+        // held); selecting or bonding it would bring a detached atom into the selection.
+        Refresh();
+        return;
+    }
     if (!a) {
         if (n > 0) {
             model->deselectAll();

@@ -416,6 +416,21 @@ TEST_F(CanvasTest, CaptureLossEndsTheGesture) {
     EXPECT_EQ(statusText(), "");
 }
 
+// An atom that leaves the model while the button is held is not selected by the release.
+TEST_F(CanvasTest, AtomUndoneDuringAPressIsNotSelected) {
+    placeAtoms({{cx, cy}});
+    f->SetStatusText("");
+    moveTo(cx, cy);
+    sim.MouseDown();
+    pumpFor(20);
+    ASSERT_TRUE(f->commandProcessor->Undo());
+    sim.MouseUp();
+    pumpFor(100);
+    EXPECT_TRUE(model().atoms.empty());
+    EXPECT_EQ(model().getSelectedCount(), 0u);
+    EXPECT_EQ(statusText(), "");
+}
+
 // Ethene the way a user builds it, then hydrogens, undo and redo through the Edit menu.
 TEST_F(CanvasTest, EtheneHydrogensUndoAndRedo) {
     const wxPoint a{cx - 45, cy}, b{cx + 45, cy};
