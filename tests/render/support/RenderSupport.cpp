@@ -1,9 +1,11 @@
 #include "render/support/RenderSupport.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
@@ -59,7 +61,13 @@ void TestGeometry::setBGColor(glm::vec3 c) {
 }
 
 TestWindow::TestWindow(unsigned width, unsigned height) {
-    display = XOpenDisplay(nullptr);
+    // Under a slow build (sanitizers) the server sometimes turns a connection away right after
+    // the previous test's connections closed; try again for a moment.
+    for (int attempt = 0; attempt < 50 && !display; ++attempt) {
+        display = XOpenDisplay(nullptr);
+        if (!display)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     if (!display)
         return;
     const int screen = DefaultScreen(display);
