@@ -101,17 +101,17 @@ std::string VulkanCanvas::deviceName() {
 
 // The image is sized from what the renderer really captured, which differs from the panel's
 // size while a resize is still pending.
-void VulkanCanvas::saveScreenshot(std::string path) {
+bool VulkanCanvas::saveScreenshot(std::string path) {
     VulkanEngine::Screenshot shot = engine->screenshot();
     if (shot.width == 0 || shot.height == 0)
-        return;
+        return false;
     size_t size = size_t(shot.width) * shot.height * 3;
     auto* pixels = static_cast<unsigned char*>(std::malloc(size));
     if (!pixels)
-        return;
+        return false;
     std::memcpy(pixels, shot.pixels.data(), size);
     wxImage image(int(shot.width), int(shot.height), pixels, false);
-    image.SaveFile(wxString::FromUTF8(path));
+    return image.SaveFile(wxString::FromUTF8(path));
 }
 
 glm::vec2 VulkanCanvas::screenToUnit(glm::vec2 point) const {

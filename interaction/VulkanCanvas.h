@@ -23,7 +23,8 @@ class VulkanCanvas : public wxPanel {
     void zoom(float factor);
     void resetView();
     std::string deviceName();
-    void saveScreenshot(std::string path);
+    // True when the picture was captured and written.
+    bool saveScreenshot(std::string path);
     glm::vec2 screenToUnit(glm::vec2 point) const;
     void setStatus(std::string text);
     bool submit(wxCommand* command);

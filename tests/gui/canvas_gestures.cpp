@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/uiaction.h>
 
 #include "gui/support/GuiTest.h"
@@ -478,7 +479,7 @@ TEST_F(CanvasTest, ScreenshotHoldsThePicture) {
     pumpFor(100);
     for (const char* ext : {"png", "bmp"}) {
         const std::string path = kvtest::tempDir() + "/shot." + ext;
-        canvas->saveScreenshot(path);
+        ASSERT_TRUE(canvas->saveScreenshot(path));
         wxImage image;
         ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(path))) << ext;
         EXPECT_EQ(image.GetSize(), canvas->GetClientSize()) << ext;
@@ -489,6 +490,9 @@ TEST_F(CanvasTest, ScreenshotHoldsThePicture) {
         EXPECT_FALSE(image.GetRed(cx, cy) == 0 && image.GetGreen(cx, cy) == 255 &&
                      image.GetBlue(cx, cy) == 255);
     }
+    // A directory that does not exist cannot take the file.
+    wxLogNull quiet;
+    EXPECT_FALSE(canvas->saveScreenshot(kvtest::tempDir() + "/missing/shot.png"));
 }
 
 } // namespace
