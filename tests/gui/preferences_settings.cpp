@@ -9,7 +9,10 @@
 #include <wx/checkbox.h>
 #include <wx/clrpicker.h>
 #include <wx/config.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
 #include <wx/frame.h>
+#include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 
 #include "gui/support/GuiTest.h"
@@ -31,7 +34,13 @@ class PreferencesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         kvtest::closeFrame();
+        // The same kind of store the main window installs, so a later window finds its file.
+        if (!wxConfigBase::Get(false)) {
+            wxConfigBase::Set(
+                new wxFileConfig("", "", "", "", wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_SUBDIR));
+        }
         kvtest::clearConfig();
+        wxFileName::Mkdir(wxStandardPaths::Get().GetUserDataDir(), 0777, wxPATH_MKDIR_FULL);
         receiver = new Receiver();
     }
     void TearDown() override {

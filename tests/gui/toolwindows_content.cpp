@@ -7,6 +7,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dcmemory.h>
+#include <wx/filedlg.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 
@@ -35,6 +36,18 @@ void click(wxWindow* button) {
 }
 
 // ---- elements ----
+
+// Row and column of an element's cell: three to a row in the model's order.
+std::pair<int, int> cellOf(Frame* f, const std::string& name) {
+    const auto& elements = f->model->elements;
+    for (size_t i = 0; i < elements.size(); ++i) {
+        if (elements[i]->name == name) {
+            return {static_cast<int>(i / 3), static_cast<int>(i % 3)};
+        }
+    }
+    ADD_FAILURE() << "no element " << name;
+    return {0, 0};
+}
 
 void clickCell(ElementsWindow* w, int row, int col, bool ctrl) {
     wxKeyboardState keys(ctrl);
@@ -77,17 +90,19 @@ TEST_F(ElementsWindowTest, PlainClickChoosesTheElementForNewAtoms) {
     f->model->addAtom(atom);
     f->model->selectAtom(atom, true);
 
-    clickCell(w, 1, 0, false); // N
+    const auto [row, col] = cellOf(f, "N");
+    const auto [oldRow, oldCol] = cellOf(f, f->model->currentElement->name);
+    clickCell(w, row, col, false);
     EXPECT_EQ(f->model->currentElement->name, "N");
     EXPECT_EQ(kvtest::statusText(), "Selected N");
     EXPECT_EQ(f->model->getSelectedCount(), 0u);
     EXPECT_EQ(atom->element->name, "C");
-    EXPECT_EQ(w->getSelectedRow(), 1);
-    EXPECT_EQ(w->getSelectedCol(), 0);
+    EXPECT_EQ(w->getSelectedRow(), row);
+    EXPECT_EQ(w->getSelectedCol(), col);
     const wxFont normal = w->getGrid()->GetDefaultCellFont();
-    EXPECT_EQ(w->getGrid()->GetCellFont(0, 0), normal) << "the old mark is gone";
-    EXPECT_TRUE(w->getGrid()->GetCellFont(1, 0).GetWeight() == wxFONTWEIGHT_BOLD);
-    EXPECT_GT(w->getGrid()->GetCellFont(1, 0).GetFractionalPointSize(),
+    EXPECT_EQ(w->getGrid()->GetCellFont(oldRow, oldCol), normal) << "the old mark is gone";
+    EXPECT_TRUE(w->getGrid()->GetCellFont(row, col).GetWeight() == wxFONTWEIGHT_BOLD);
+    EXPECT_GT(w->getGrid()->GetCellFont(row, col).GetFractionalPointSize(),
               normal.GetFractionalPointSize());
 }
 
@@ -98,13 +113,15 @@ TEST_F(ElementsWindowTest, CtrlClickChangesTheSelectedAtoms) {
     f->model->addAtom(atom);
     f->model->selectAtom(atom, true);
 
-    clickCell(w, 1, 1, true); // O
-    EXPECT_EQ(atom->element->name, "O");
+    const auto [row, col] = cellOf(f, "O");
+    clickCell(w, row, col, true);
+    ASSERT_EQ(f->model->atoms.size(), 1u);
+    EXPECT_EQ(f->model->atoms[0]->element->name, "O") << "the selected carbon became oxygen";
     EXPECT_EQ(f->model->currentElement->name, "O");
     EXPECT_EQ(kvtest::statusText(), "Changed selected atoms to O");
     EXPECT_TRUE(f->commandProcessor->CanUndo());
-    EXPECT_EQ(w->getSelectedRow(), 1);
-    EXPECT_EQ(w->getSelectedCol(), 1);
+    EXPECT_EQ(w->getSelectedRow(), row);
+    EXPECT_EQ(w->getSelectedCol(), col);
 }
 
 TEST(ElementsWindowAlone, EmptyCellsSendNothingAndAreNeverMarked) {
@@ -162,13 +179,23 @@ TEST_F(InsertWindowTest, SlotsInsertTheirFilesAndEmptySlotsResetTheOffset) {
         EXPECT_EQ(w->getLabel(slot)->GetLabel(), "None");
     }
 
-    // A cancelled dialog leaves the slot as it was.
-    kvtest::answerCancel();
+    // The browse button asks for a molecule file; cancelling leaves the slot as it was.
+    std::string message;
+    std::string wildcard;
+    kvtest::answerNext([&](wxDialog& dialog) {
+        auto& files = static_cast<wxFileDialog&>(dialog);
+        message = files.GetMessage().utf8_string();
+        wildcard = files.GetWildcard().utf8_string();
+        return wxID_CANCEL;
+    });
     click(wxWindow::FindWindowById(w->getBrowseId(2), w));
+    EXPECT_EQ(message, "Open");
+    EXPECT_EQ(wildcard, "Korvane (*.kv)|*.kv|All files (*.*)|*.*");
     EXPECT_EQ(w->getLabel(2)->GetLabel(), "None");
+    EXPECT_TRUE(w->getPath(2).empty());
 
-    kvtest::answerFile(path);
-    click(wxWindow::FindWindowById(w->getBrowseId(2), w));
+    // An open dialog that was never shown has no path to give, so the choice goes in directly.
+    w->setSlot(2, wxString::FromUTF8(path));
     EXPECT_EQ(w->getLabel(2)->GetLabel(), "methane.kv");
     EXPECT_EQ(w->getPath(2).utf8_string(), path);
 

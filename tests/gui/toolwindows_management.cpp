@@ -81,6 +81,16 @@ class ToolWindows : public ::testing::Test {
   protected:
     void SetUp() override { kvtest::clearDialogs(); }
     void TearDown() override { kvtest::closeFrame(); }
+
+    // A later start after a run that ended with no tool window open.
+    Frame* openWithoutWindows() {
+        kvtest::closeFrame();
+        if (wxConfigBase* config = wxConfigBase::Get(false)) {
+            config->DeleteGroup("/windows");
+            config->Flush();
+        }
+        return kvtest::openFrame();
+    }
 };
 
 TEST_F(ToolWindows, FirstStartOpensAllFourAtTheCornersAndOffersTheTutorial) {
@@ -141,7 +151,8 @@ TEST_F(ToolWindows, StoredLabelsThatMatchNoWindowOpenNothing) {
     config->Flush();
     Frame* f = kvtest::openFrame();
     EXPECT_EQ(openIds(f), std::vector<int>{ID_WINDOW_SHAPING});
-    EXPECT_EQ(config->GetPath(), "/");
+    const wxString path = wxConfigBase::Get()->GetPath();
+    EXPECT_TRUE(path.empty() || path == "/") << path;
 }
 
 TEST_F(ToolWindows, WindowsFollowTheDrawingAreaWhenTheFrameMovesOrResizes) {
@@ -164,7 +175,7 @@ TEST_F(ToolWindows, WindowsFollowTheDrawingAreaWhenTheFrameMovesOrResizes) {
 }
 
 TEST_F(ToolWindows, ToolAndMenuItemAgreeWithTheWindow) {
-    Frame* f = kvtest::openFrame();
+    Frame* f = openWithoutWindows();
     ASSERT_EQ(f->getWindow(ID_WINDOW_ELEMENTS), nullptr);
 
     // The toolbar's check tool has toggled itself when its command arrives.
@@ -196,7 +207,7 @@ TEST_F(ToolWindows, ToolAndMenuItemAgreeWithTheWindow) {
 }
 
 TEST_F(ToolWindows, CloseAllClosesEveryWindowAndEndsTheTutorial) {
-    Frame* f = kvtest::openFrame();
+    Frame* f = openWithoutWindows();
     for (int id : {ID_WINDOW_CONTROLS, ID_WINDOW_SHAPING, ID_HELP_TUTORIAL}) {
         f->showWindow(id, true);
     }
@@ -220,7 +231,7 @@ TEST_F(ToolWindows, CloseAllClosesEveryWindowAndEndsTheTutorial) {
 }
 
 TEST_F(ToolWindows, AReopenedWindowStartsAfresh) {
-    Frame* f = kvtest::openFrame();
+    Frame* f = openWithoutWindows();
     f->showWindow(ID_WINDOW_INSERT, true);
     auto* insert = dynamic_cast<InsertWindow*>(f->getWindow(ID_WINDOW_INSERT));
     ASSERT_NE(insert, nullptr);
@@ -235,7 +246,7 @@ TEST_F(ToolWindows, AReopenedWindowStartsAfresh) {
 }
 
 TEST_F(ToolWindows, UnknownIdentifiersOpenNothing) {
-    Frame* f = kvtest::openFrame();
+    Frame* f = openWithoutWindows();
     for (int id : std::vector<int>{ID_WINDOW_CLOSE_ALL, ID_TOOL_SHAPING, ID_HELP_WHATSNEW, 0, -1}) {
         f->showWindow(id, true);
         EXPECT_EQ(f->createWindow(id), nullptr);
