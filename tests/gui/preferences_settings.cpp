@@ -16,6 +16,7 @@
 #include <wx/textctrl.h>
 
 #include "gui/support/GuiTest.h"
+#include "interaction/VulkanCanvas.h"
 #include "shaping/Shaping.h"
 #include "ui/Preferences.h"
 
@@ -245,6 +246,47 @@ TEST(PreferencesFrame, ChangesReachTheWorkerAndSurviveARestart) {
     EXPECT_EQ(f->preferences->GetSettings().maxAtoms, 77);
     EXPECT_EQ(f->shaping->getSleep(), 42u);
     kvtest::closeFrame();
+}
+
+} // namespace
+
+namespace {
+
+// The drawing buffers are sized from the limits at start-up; a model grown past them after the
+// limits were raised keeps being drawn (what does not fit is left out) instead of overrunning.
+TEST(PreferencesFrame, RaisingTheLimitsWithoutRestartKeepsDrawing) {
+    kvtest::clearDialogs();
+    kvtest::closeFrame();
+    wxConfigBase::Get()->Write(US_MAX_ATOMS, 3L);
+    wxConfigBase::Get()->Write(US_MAX_BONDS, 2L);
+    Frame* f = kvtest::openFrame();
+    ASSERT_EQ(f->model->getSphereMax(), 3);
+    f->preferences->show(f);
+    ASSERT_TRUE(kvtest::waitFor([&] { return f->preferences->getGeneralPanel() != nullptr; }));
+    f->preferences->getGeneralPanel()->maxAtomsText->SetValue("40");
+    f->preferences->getGeneralPanel()->maxBondsText->SetValue("40");
+    ASSERT_EQ(f->model->getSphereMax(), 40);
+
+    KV::AtomPtr previous;
+    for (int i = 0; i < 20; ++i) {
+        auto atom = KV::Atom::create(f->model->findElementByName("C"),
+                                     {static_cast<float>(i) * 1.5f, 0.0f, 0.0f});
+        ASSERT_TRUE(f->model->addAtom(atom)) << i;
+        if (previous) {
+            ASSERT_TRUE(f->model->addBond(previous, atom, 1)) << i;
+        }
+        previous = atom;
+    }
+    f->model->selectAll();
+    for (int i = 0; i < 5; ++i) {
+        f->canvas->Refresh(false);
+        kvtest::pumpFor(40);
+    }
+    EXPECT_TRUE(f->IsShown());
+    f->preferences->dismiss();
+    kvtest::closeFrame();
+    wxConfigBase::Get()->DeleteEntry(US_MAX_ATOMS);
+    wxConfigBase::Get()->DeleteEntry(US_MAX_BONDS);
 }
 
 } // namespace
