@@ -96,6 +96,8 @@ class VulkanEngine {
     std::string deviceName();
 
     // ---- camera and picking (pixels, origin top-left; selection points in unit coordinates) ----
+    // The camera operations request no frame; call draw() afterwards. Picking reads the
+    // geometry's spheres on the calling thread.
     void rotate(glm::vec2 delta);
     void zoom(float power);
     void resetView();
@@ -111,8 +113,10 @@ class VulkanEngine {
     // A copy of the camera as the next frame will use it.
     Camera camera();
 
-    // Draws a fresh frame and returns its pixels, with the size they have. Blocks until the render
-    // thread has served the request; empty when nothing can be drawn (not initialised, failed).
+    // Draws a fresh frame and returns its pixels, with the size they have (which differs from
+    // the panel's while a resize is pending). Blocks until the render thread has served the
+    // request, waiting for start-up if need be; empty after a failure of the render thread or
+    // when the window offers nothing to read (no area, no transfer usage).
     Screenshot screenshot();
 
   private:
