@@ -457,6 +457,33 @@ TEST_F(CanvasTest, EtheneHydrogensUndoAndRedo) {
     EXPECT_EQ(model().bonds[0]->order, 2);
 }
 
+// Editing by mouse while shaping moves the atoms: the drag, the bond and the deletion all land,
+// and the molecule keeps moving until shaping stops.
+TEST_F(CanvasTest, EditingWhileShapingRuns) {
+    const wxPoint a{cx - 70, cy}, b{cx + 70, cy}, c{cx, cy - 150};
+    placeAtoms({a, b, c});
+    clickExpect(a.x, a.y, "Selected C");
+    clickExpect(b.x, b.y, "Added C-C bond");
+    clickExpect(cx - 300, cy + 200, "Deselected all");
+    kvtest::command(ID_TOOL_SHAPING);
+    ASSERT_EQ(statusText(), "Shaping started");
+    const glm::vec3 start = model().atoms[0]->position;
+    ASSERT_TRUE(waitFor([&] { return model().atoms[0]->position != start; }, 5000));
+
+    // The unbonded atom does not move by shaping, so it is still where it was drawn.
+    gesture({c, {c.x, c.y - 20}, {c.x, c.y - 40}});
+    EXPECT_GT(model().atoms[2]->position.y, 0.5f);
+    clickExpect(c.x, c.y - 40, "Selected C");
+    clickExpect(cx - 300, cy + 200, "Deselected all");
+    clickExpect(c.x, c.y - 40, "Deleted C", wxMOUSE_BTN_RIGHT);
+    EXPECT_EQ(model().atoms.size(), 2u);
+    pumpFor(200);
+
+    kvtest::command(ID_TOOL_SHAPING);
+    EXPECT_EQ(statusText(), "Shaping stopped");
+    EXPECT_EQ(model().bonds.size(), 1u);
+}
+
 TEST_F(CanvasTest, SizeChangesReachTheMainWindow) {
     int seen = 0;
     auto count = [&](wxCommandEvent& event) {
