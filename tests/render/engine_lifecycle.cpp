@@ -129,6 +129,9 @@ TEST_F(EngineLifecycle, ResizeDrawsAtTheNewSize) {
     ASSERT_EQ(shot.height, 300u);
     EXPECT_TRUE(near(pixelAt(shot, 100, 150), {1, 0, 0})) << describe(pixelAt(shot, 100, 150));
     EXPECT_TRUE(near(pixelAt(shot, 199, 299), {0, 1, 1}));
+    // Picking works in the new size too.
+    EXPECT_EQ(engine->getSphereFromWindowPoint({100, 150}), 0);
+    EXPECT_EQ(engine->getSphereFromWindowPoint({100, 180}), -1);
 }
 
 TEST_F(EngineLifecycle, WindowResizedAfterTheRequestIsFollowedAtTheNextFrame) {
