@@ -1,5 +1,7 @@
 // The molecule file: writing, checking and reading.
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -193,6 +195,20 @@ bool isRegularFile(const std::string& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
+// Creates a new file named after `base` with a unique suffix, with the permissions a new file
+// gets from the umask; returns its descriptor and name, or -1.
+int createTemporary(const std::filesystem::path& base, std::string& name) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = base.string() + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+               "-" + std::to_string(random() % 1000000);
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
 bool writeAll(int fd, const std::string& text) {
     const char* p = text.data();
     size_t left = text.size();
@@ -232,25 +248,16 @@ bool Model::saveMolecule(const std::string& path) const {
 
     // Write a temporary file beside the target and rename it over the target, so a failed save
     // leaves the previous file as it was.
-    fs::path dir = target.parent_path();
-    std::string tmp = (dir.empty() ? fs::path(".") : dir) / ("." + target.filename().string());
-    tmp += ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
+    const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::string tmp;
+    int fd = createTemporary(dir / ("." + target.filename().string()), tmp);
     if (fd < 0)
         return false;
 
-    // Keep the permissions of the file being replaced; a new file gets the usual ones.
+    // A file being replaced keeps its permissions; a new one gets those the umask gives it.
     struct stat st;
-    mode_t mode;
-    if (::stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
+    bool ok = ::stat(target.c_str(), &st) != 0 || ::fchmod(fd, st.st_mode & 07777) == 0;
+    ok = ok && writeAll(fd, text) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(tmp.c_str(), target.c_str()) == 0;
     if (!ok)

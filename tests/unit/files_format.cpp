@@ -181,6 +181,15 @@ TEST_F(Files, SaveReplacesThroughASymbolicLinkAndKeepsPermissions) {
     struct stat st;
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    // A new file gets the permissions the umask leaves.
+    const mode_t mask = ::umask(027);
+    const std::string fresh = dir.path() + "/fresh.kv";
+    const bool saved = model->saveMolecule(fresh);
+    ::umask(mask);
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(Files, StatusOfHeaderAndVersionLines) {
