@@ -1,5 +1,6 @@
 // What the main window does for its menu items, tools, tool-window requests and closing.
 #include <fstream>
+#include <gtk/gtk.h>
 #include <sstream>
 #include <stdexcept>
 
@@ -454,7 +455,13 @@ void Frame::OnClose(wxCloseEvent& event) {
     // A maximised window keeps the last normal geometry.
     if (!IsMaximized()) {
         const wxPoint position = GetPosition();
-        const wxSize size = GetSize();
+        // The size without the window manager's decorations: that is what restoring sets on the
+        // next start, when the decorations are not known yet. The decorated size would make
+        // the window grow by its title bar on every start.
+        int width = 0;
+        int height = 0;
+        gtk_window_get_size(GTK_WINDOW(GetHandle()), &width, &height);
+        const wxSize size(width, height);
         config->Write(SETTING_FRAME_X, position.x);
         config->Write(SETTING_FRAME_Y, position.y);
         config->Write(SETTING_FRAME_WIDTH, size.x);
