@@ -200,8 +200,10 @@ bool isRegularFile(const std::string& path) {
 int createTemporary(const std::filesystem::path& base, std::string& name) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
+        // No draw from the C library's generator here: the program's random sequence is rand's.
+        const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
         name = base.string() + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
-               "-" + std::to_string(random() % 1000000);
+               "-" + std::to_string(tick % 1000000);
         int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;

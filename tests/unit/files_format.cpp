@@ -1,5 +1,6 @@
 // Writing, checking and reading molecule files.
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -190,6 +191,20 @@ TEST_F(Files, SaveReplacesThroughASymbolicLinkAndKeepsPermissions) {
     ASSERT_TRUE(saved);
     ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// Hydrogenation and shaping replay the same random sequence for the same actions; file
+// operations must not draw from it.
+TEST_F(Files, FileOperationsDrawNoRandomNumbers) {
+    atom("C", {0, 0, 0});
+    const std::string path = dir.path() + "/r.kv";
+    std::srand(3);
+    const int expected = std::rand();
+    std::srand(3);
+    ASSERT_TRUE(model->saveMolecule(path));
+    ASSERT_EQ(model->getFileStatus(path, true), FileStatus::Ok);
+    model->loadFrag(path);
+    EXPECT_EQ(std::rand(), expected);
 }
 
 TEST_F(Files, StatusOfHeaderAndVersionLines) {
