@@ -73,8 +73,10 @@ void plainStepAndEnergy(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(stepAndEnergy)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(plainStepAndEnergy)->Arg(1000)->Unit(benchmark::kMillisecond);
+// Both sizes run the same stretch of a shaping run (its first 200 steps): the share of accepted
+// moves changes as the molecule relaxes, so equal stretches keep the sizes comparable.
+BENCHMARK(stepAndEnergy)->Arg(1000)->Arg(10000)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(plainStepAndEnergy)->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(plainStepAndEnergy)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

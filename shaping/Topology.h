@@ -4,6 +4,7 @@
 // exactly as the model's neighbour query gives them.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,7 @@ float idealAngleAt(Model& model, const AtomPtr& centre, int neighbourCount,
 float configuredBondLength(const Model& model, const Bond& bond);
 
 struct Topology {
+    static constexpr uint32_t UNKNOWN_BITS = 0x7fa0beefu;
     // Nodes are the atoms of the atom list (each once) followed by any atom that only a bond
     // names.
     std::vector<Atom*> nodes;
@@ -52,12 +54,13 @@ struct Topology {
     std::vector<uint32_t> torsionBase;
     std::vector<uint32_t> angleBase;
     std::vector<uint32_t> flatId;
-    // Term values at the current positions, where known. Values are kept only for simple graphs
+    // Term values at the current positions, or UNKNOWN. Values are kept only for simple graphs
     // (no bond from an atom to itself, no two bonds between the same atoms), where the terms an
     // atom's trial visits are all the terms that contain it.
     bool reuse = true;
     std::vector<float> value;
-    std::vector<uint8_t> known;
+    // A signalling NaN: arithmetic only ever produces quiet ones, so no term takes this value.
+    static inline const float UNKNOWN = std::bit_cast<float>(UNKNOWN_BITS);
 
     // The caller holds the model's mutex.
     explicit Topology(Model& model);
@@ -84,15 +87,14 @@ struct Topology {
 
     // The stored value of a term, or `compute()` stored for next time.
     template <typename F> float term(uint32_t id, F compute) {
-        if (reuse && known[id])
+        if (reuse && std::bit_cast<uint32_t>(value[id]) != UNKNOWN_BITS)
             return value[id];
         const float v = compute();
-        if (reuse) {
+        if (reuse)
             value[id] = v;
-            known[id] = 1;
-        }
         return v;
     }
+    void forget(uint32_t id) { value[id] = UNKNOWN; }
 };
 
 // The model's snapshot, rebuilt when the molecule changed since it was taken.

@@ -199,10 +199,9 @@ void Trial::accept() {
         return;
     for (const auto& [id, value] : pending) {
         if (id & FORGET) {
-            t.known[id & ~FORGET] = 0;
+            t.forget(id & ~FORGET);
         } else {
             t.value[id] = value;
-            t.known[id] = 1;
         }
     }
 }

@@ -179,8 +179,7 @@ Topology::Topology(Model& model) {
     if (total > MAX_STORED_TERMS)
         reuse = false;
     if (reuse) {
-        value.assign(total, 0.0f);
-        known.assign(total, 0);
+        value.assign(total, UNKNOWN);
     }
 
     kDistance = terms::constant(model.stiffness, "Distance");
