@@ -46,6 +46,8 @@ struct Topology {
     float kPlanar = 0.0f;
     float kStaggered = 0.0f;
     float kOutOfPlane = 0.0f;
+    // No force constant is negative (nor NaN), so no term is below 0.
+    bool nonNegative = true;
 
     // Term numbering: bond b is term b; the torsion about bond b with outer atoms at places p
     // (among atom1's neighbours) and q (among atom2's) is torsionBase[b] + p * degree(atom2) + q;

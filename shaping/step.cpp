@@ -14,6 +14,10 @@ namespace {
 // The terms of one atom's trial, summed with nothing displaced (before) and with the atom at
 // its trial place (after). Each term's value after the move is remembered so that an accepted
 // move can update the term store without evaluating anything again.
+//
+// The sum before the move comes first (its values are mostly stored already). When no term can
+// be negative, the sum after the move only grows as terms are added, so once it reaches the sum
+// before, the move is certain to be rejected and the remaining terms are not evaluated.
 class Trial {
   public:
     Trial(Topology& topology, std::vector<std::pair<uint32_t, float>>& pending)
@@ -26,6 +30,9 @@ class Trial {
     // that starts at +0 changes nothing).
     void sum(uint32_t x, glm::vec3 moved);
 
+    // True when the move lowers the energy (strictly).
+    bool lowers() const { return !settled && after < before; }
+
     // Stores the values after the move as the terms' current values.
     void accept();
 
@@ -35,28 +42,49 @@ class Trial {
   private:
     static constexpr uint32_t FORGET = 0x80000000u;
 
+    void visit(uint32_t x, glm::vec3 moved);
+
     template <typename Old, typename New> void add(uint32_t id, bool keep, Old old, New now) {
-        before += t.term(id, old);
+        if (!moving) {
+            before += t.term(id, old);
+            return;
+        }
+        if (settled)
+            return;
         const float value = now();
         after += value;
         // A torsion of a three-membered ring can hold the atom twice, and only one place was
         // moved: its value after the move is not the new value of the term.
         pending.emplace_back(keep ? id : id | FORGET, value);
+        // Also settles a NaN on either side, which is never a lower energy.
+        if (t.nonNegative && !(after < before))
+            settled = true;
     }
+
+    bool moving = false;
+    bool settled = false;
 
     Topology& t;
     std::vector<std::pair<uint32_t, float>>& pending;
 };
 
 void Trial::sum(uint32_t x, glm::vec3 moved) {
+    before = after = 0.0f;
+    pending.clear();
+    settled = false;
+    moving = false;
+    visit(x, moved);
+    moving = true;
+    visit(x, moved);
+}
+
+void Trial::visit(uint32_t x, glm::vec3 moved) {
     using terms::TorsionKind;
     const std::vector<glm::vec3>& p = t.pos;
     const glm::vec3 px = p[x];
     const uint32_t* n = t.begin(x);
     const uint32_t count = t.degree(x);
     const float kPlanar = t.kPlanar, kStaggered = t.kStaggered;
-    before = after = 0.0f;
-    pending.clear();
 
     for (uint32_t e = t.first[x]; e < t.first[x + 1]; ++e) {
         const uint32_t b = t.adjBond[e];
@@ -233,7 +261,7 @@ void Model::nextStep(bool first) {
         const glm::vec3 d = glm::ballRand(fluct.load());
         trial.sum(x, t.pos[x] + d);
         // Strictly lower only: a move that changes nothing is not taken.
-        if (trial.after < trial.before) {
+        if (trial.lowers()) {
             atoms[i]->position += d;
             t.pos[x] = atoms[i]->position;
             trial.accept();

@@ -187,6 +187,8 @@ Topology::Topology(Model& model) {
     kPlanar = terms::constant(model.stiffness, "TorsionSp2Sp2");
     kStaggered = terms::constant(model.stiffness, "TorsionSp3Sp3");
     kOutOfPlane = terms::constant(model.stiffness, "OutOfPlane");
+    nonNegative = kDistance >= 0.0f && kAngle >= 0.0f && kPlanar >= 0.0f && kStaggered >= 0.0f &&
+                  kOutOfPlane >= 0.0f;
 }
 
 bool Topology::matches(const Model& model) const {

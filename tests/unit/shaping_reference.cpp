@@ -218,3 +218,30 @@ TEST(ShapingReference, EditsBetweenStepsAreSeen) {
 }
 
 } // namespace
+
+namespace {
+
+// With a negative force constant a term can lower the sum after the move late in the table, so
+// the whole table must be summed before a move is refused.
+TEST(ShapingReference, NegativeConstantMatchesBitForBit) {
+    KV::Settings settings;
+    auto fast = programModel(settings);
+    auto plain = programModel(settings);
+    for (auto* m : {fast.get(), plain.get()})
+        m->stiffness["TorsionSp3Sp3"] = -3.0f;
+    std::srand(77);
+    Builder builder{*fast};
+    molecules[0].build(builder);
+    copyMolecule(*fast, *plain);
+    Reference reference{*plain};
+    for (int step = 0; step < 200; ++step) {
+        std::srand(900u + unsigned(step));
+        reference.step(step == 0);
+        std::srand(900u + unsigned(step));
+        fast->nextStep(step == 0);
+        ASSERT_TRUE(samePositions(*fast, *plain)) << "after step " << step + 1;
+        ASSERT_EQ(bits(fast->getEnergy()), bits(reference.energy())) << "after step " << step + 1;
+    }
+}
+
+} // namespace
