@@ -175,6 +175,8 @@ class Frame : public wxFrame {
     void showWindow(int id, bool show);
     void repositionWindows();
     void askAboutTutorial();
+    // Puts every open tool window above the main window, without taking the focus.
+    void raiseToolWindows();
     void OnWindow(wxCommandEvent& event);
     void OnWindowClose(wxCloseEvent& event);
     void OnMove(wxMoveEvent& event);

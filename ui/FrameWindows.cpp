@@ -10,6 +10,7 @@
 #include "ui/Frame.h"
 #include "ui/InsertWindow.h"
 #include "ui/ShapingWindow.h"
+#include "ui/ToolWindowLayout.h"
 #include "ui/Tutorial.h"
 #include "ui/TutorialWindow.h"
 
@@ -92,6 +93,8 @@ void Frame::showWindow(int id, bool show) {
         }
         repositionWindows();
         window->Show();
+        // Once the events of this show are handled, so also after the main window itself.
+        CallAfter(&Frame::raiseToolWindows);
         updateUI(id, true);
     } else {
         if (window) {
@@ -135,8 +138,21 @@ void Frame::repositionWindows() {
     }
 }
 
+void Frame::raiseToolWindows() {
+    for (const auto& entry : windows) {
+        if (auto* window = dynamic_cast<wxTopLevelWindow*>(entry.second)) {
+            raiseToolWindow(window);
+        }
+    }
+}
+
 void Frame::askAboutTutorial() {
-    if (wxMessageBox("Start tutorial?", LABEL_HELP_TUTORIAL, wxOK | wxCANCEL) == wxOK) {
+    // The question brings its parent, the main window, to the front; the tool windows opened
+    // with it come back on top while it is asked (the call runs inside its modal loop).
+    CallAfter(&Frame::raiseToolWindows);
+    const int answer = wxMessageBox("Start tutorial?", LABEL_HELP_TUTORIAL, wxOK | wxCANCEL);
+    raiseToolWindows();
+    if (answer == wxOK) {
         showWindow(ID_HELP_TUTORIAL, true);
     }
 }

@@ -17,3 +17,15 @@ void fitToolWindow(wxTopLevelWindow* window) {
     }
 #endif
 }
+
+void raiseToolWindow(wxTopLevelWindow* window) {
+#ifdef __WXGTK__
+    if (auto* widget = static_cast<GtkWidget*>(window->GetHandle())) {
+        if (GdkWindow* gdkWindow = gtk_widget_get_window(widget)) {
+            gdk_window_raise(gdkWindow);
+        }
+    }
+#else
+    window->Raise();
+#endif
+}
