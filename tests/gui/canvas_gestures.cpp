@@ -2,6 +2,7 @@
 // way a user's mouse would, and read back from the model, the undo history and the status line.
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -467,12 +468,17 @@ TEST_F(CanvasTest, EditingWhileShapingRuns) {
     clickExpect(cx - 300, cy + 200, "Deselected all");
     kvtest::command(ID_TOOL_SHAPING);
     ASSERT_EQ(statusText(), "Shaping started");
-    const glm::vec3 start = model().atoms[0]->position;
-    ASSERT_TRUE(waitFor([&] { return model().atoms[0]->position != start; }, 5000));
+    // Shaping moves the atoms under the model's lock, so they are read under it here.
+    auto position = [&](size_t i) {
+        std::lock_guard lock(model().mutex);
+        return model().atoms[i]->position;
+    };
+    const glm::vec3 start = position(0);
+    ASSERT_TRUE(waitFor([&] { return position(0) != start; }, 5000));
 
     // The unbonded atom does not move by shaping, so it is still where it was drawn.
     gesture({c, {c.x, c.y - 20}, {c.x, c.y - 40}});
-    EXPECT_GT(model().atoms[2]->position.y, 0.5f);
+    EXPECT_GT(position(2).y, 0.5f);
     clickExpect(c.x, c.y - 40, "Selected C");
     clickExpect(cx - 300, cy + 200, "Deselected all");
     clickExpect(c.x, c.y - 40, "Deleted C", wxMOUSE_BTN_RIGHT);
