@@ -9,16 +9,9 @@
 ControlsWindow::ControlsWindow(wxWindow* parent, int id, const wxString& title)
     : wxMiniFrame(parent, id, title, wxDefaultPosition, wxDefaultSize,
                   wxCAPTION | wxCLOSE_BOX | wxFRAME_TOOL_WINDOW) {
-    grid = new wxGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
-    grid->SetDefaultRenderer(new GridCellRenderer());
+    grid = createToolGrid(this);
     grid->SetCellHighlightPenWidth(0);
     grid->SetCellHighlightROPenWidth(0);
-    grid->EnableEditing(false);
-    grid->DisableDragRowSize();
-    grid->DisableDragColSize();
-    grid->SetRowLabelSize(0);
-    grid->SetColLabelSize(0);
-    grid->SetDefaultCellAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
 
     const std::vector<std::pair<const char*, const char*>> controls = {
         {"Add/Select", "LMB click"},

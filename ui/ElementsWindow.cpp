@@ -7,22 +7,27 @@ void GridCellRenderer::Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const 
     wxGridCellStringRenderer::Draw(grid, attr, dc, rect, row, col, false);
 }
 
-ElementsWindow::ElementsWindow(wxWindow* parent, int id, const wxString& title,
-                               std::vector<wxString> names, std::vector<wxColour> colours,
-                               wxString& current)
-    : wxMiniFrame(parent, id, title, wxDefaultPosition, wxDefaultSize,
-                  wxCAPTION | wxCLOSE_BOX | wxFRAME_TOOL_WINDOW) {
-    grid = new wxGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
+wxGrid* createToolGrid(wxWindow* parent) {
+    auto* grid = new wxGrid(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
     grid->SetDefaultRenderer(new GridCellRenderer());
-    grid->SetCellHighlightColour(*wxBLACK);
-    grid->SetSelectionForeground(*wxBLACK);
-    grid->SetDefaultCellTextColour(*wxBLACK);
     grid->EnableEditing(false);
     grid->DisableDragRowSize();
     grid->DisableDragColSize();
     grid->SetRowLabelSize(0);
     grid->SetColLabelSize(0);
     grid->SetDefaultCellAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
+    return grid;
+}
+
+ElementsWindow::ElementsWindow(wxWindow* parent, int id, const wxString& title,
+                               std::vector<wxString> names, std::vector<wxColour> colours,
+                               wxString& current)
+    : wxMiniFrame(parent, id, title, wxDefaultPosition, wxDefaultSize,
+                  wxCAPTION | wxCLOSE_BOX | wxFRAME_TOOL_WINDOW) {
+    grid = createToolGrid(this);
+    grid->SetCellHighlightColour(*wxBLACK);
+    grid->SetSelectionForeground(*wxBLACK);
+    grid->SetDefaultCellTextColour(*wxBLACK);
     grid->SetDefaultRowSize(40);
     grid->SetDefaultColSize(40);
 

@@ -20,6 +20,10 @@ class GridCellRenderer : public wxGridCellStringRenderer {
               bool isSelected) override;
 };
 
+// A grid for a tool window: cells drawn by GridCellRenderer, no editing, no resizing by
+// dragging, no labels, contents centred.
+wxGrid* createToolGrid(wxWindow* parent);
+
 class ElementsWindow : public wxMiniFrame {
   public:
     // `names` and `colours` are parallel, one entry per element in display order; `current`
