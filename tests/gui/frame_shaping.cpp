@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/config.h>
 
 #include "gui/support/GuiTest.h"
@@ -87,7 +88,12 @@ TEST(FrameClose, StoresGeometryAndOpenWindowsInMenuOrder) {
     clearDialogs();
     Frame* f = openFrame();
     f->SetSize(120, 80, 1000, 700);
-    pump();
+    ASSERT_TRUE(waitFor([f] {
+        int width = 0;
+        int height = 0;
+        gtk_window_get_size(GTK_WINDOW(f->GetHandle()), &width, &height);
+        return width == 1000 && height == 700;
+    }));
     // Opened in the other order: the stored order is the menu's.
     f->showWindow(ID_WINDOW_SHAPING, true);
     f->showWindow(ID_WINDOW_ELEMENTS, true);

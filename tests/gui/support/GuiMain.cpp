@@ -306,6 +306,9 @@ int main(int argc, char** argv) {
     wxTheApp->SetAppName("Korvane");
     wxTheApp->SetAppDisplayName("Korvane");
     wxTheApp->SetExitOnFrameDelete(false);
+    // The same kind of store the main window installs, so tests may read and write settings
+    // before the first window exists (the toolkit's default store would be a different file).
+    wxConfigBase::Set(kvtest::makeStore());
 
     int rc = 0;
     {
