@@ -192,6 +192,12 @@ class Model : public virtual Geometry {
     bool tryNextBond(const AtomPtr& start, const AtomPtr& current, const BondPtr& bond,
                      BondVector path) const;
     BondPtr findConjugatedBond(const BondPtr& bond) const;
+    // Positions in `bonds` of each atom's bonds, ascending; lets many conjugated-bond lookups
+    // run without rescanning the bond list. Valid until the bond list changes.
+    using AtomBondIndex = std::unordered_map<const Atom*, std::vector<uint32_t>>;
+    AtomBondIndex indexAtomBonds() const;
+    // The same answer as findConjugatedBond(bond), looking only at the bonds of its two atoms.
+    BondPtr findConjugatedBond(const BondPtr& bond, const AtomBondIndex& index) const;
 
     // ---- geometry export ----
     // Called on the render thread; each copies what it needs under `mutex`.

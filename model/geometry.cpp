@@ -87,6 +87,7 @@ std::vector<CylinderData> Model::getCylinderData() const {
         return cylinders;
     const float r = cylinderRadii.at(model);
     cylinders.reserve(model == MolModel::Sticks ? 2 * bonds.size() : bonds.size());
+    std::optional<AtomBondIndex> conjugationIndex;
     for (const BondPtr& bond : bonds) {
         const glm::vec3 p1 = bond->atom1->position;
         const glm::vec3 p2 = bond->atom2->position;
@@ -106,7 +107,10 @@ std::vector<CylinderData> Model::getCylinderData() const {
         if (bond->order == 1 || bond->order == 3)
             cylinders.push_back(cylinder(p1, d, length, r, WHITE));
         if (bond->order == 2 || bond->order == 3) {
-            const glm::vec3 p = offsetDirection(d, findConjugatedBond(bond));
+            // One index per frame instead of a scan of the bond list per multiple bond.
+            if (!conjugationIndex)
+                conjugationIndex = indexAtomBonds();
+            const glm::vec3 p = offsetDirection(d, findConjugatedBond(bond, *conjugationIndex));
             const glm::vec3 offset = (bond->order == 2 ? 2.0f : 3.0f) * r * p;
             cylinders.push_back(cylinder(p1 + offset, d, length, r, WHITE));
             cylinders.push_back(cylinder(p1 - offset, d, length, r, WHITE));

@@ -155,33 +155,93 @@ bool Model::tryNextBond(const AtomPtr& start, const AtomPtr& current, const Bond
     return false;
 }
 
-BondPtr Model::findConjugatedBond(const BondPtr& bond) const {
-    const ElementPtr carbon = findElementByName("C");
-    const ElementPtr hydrogen = findElementByName("H");
-    BondPtr toCarbon, toHydrogen, toOther;
-    for (const BondPtr& b : bonds) {
-        if (b == bond)
-            continue;
+namespace {
+
+// Picks among the bonds that share an atom with `bond`, visited in bond-list order: the last one
+// that leads to a carbon, else the last that leads to another element, else the last that leads
+// to a hydrogen.
+class ConjugatedPick {
+  public:
+    ConjugatedPick(const BondPtr& bond, ElementPtr carbon, ElementPtr hydrogen)
+        : bond_(bond), carbon_(std::move(carbon)), hydrogen_(std::move(hydrogen)) {}
+
+    void visit(const BondPtr& b) {
+        if (b == bond_)
+            return;
         AtomPtr far;
-        if (b->atom1 == bond->atom1 || b->atom1 == bond->atom2)
+        if (b->atom1 == bond_->atom1 || b->atom1 == bond_->atom2)
             far = b->atom2;
-        else if (b->atom2 == bond->atom1 || b->atom2 == bond->atom2)
+        else if (b->atom2 == bond_->atom1 || b->atom2 == bond_->atom2)
             far = b->atom1;
         else
-            continue;
+            return;
         // A later bond of the same class replaces an earlier one.
-        if (carbon && far->element == carbon)
-            toCarbon = b;
-        else if (hydrogen && far->element == hydrogen)
-            toHydrogen = b;
+        if (carbon_ && far->element == carbon_)
+            toCarbon_ = b;
+        else if (hydrogen_ && far->element == hydrogen_)
+            toHydrogen_ = b;
         else
-            toOther = b;
+            toOther_ = b;
     }
-    if (toCarbon)
-        return toCarbon;
-    if (toOther)
-        return toOther;
-    return toHydrogen;
+
+    BondPtr result() const {
+        if (toCarbon_)
+            return toCarbon_;
+        if (toOther_)
+            return toOther_;
+        return toHydrogen_;
+    }
+
+  private:
+    const BondPtr& bond_;
+    ElementPtr carbon_, hydrogen_;
+    BondPtr toCarbon_, toHydrogen_, toOther_;
+};
+
+} // namespace
+
+BondPtr Model::findConjugatedBond(const BondPtr& bond) const {
+    ConjugatedPick pick(bond, findElementByName("C"), findElementByName("H"));
+    for (const BondPtr& b : bonds)
+        pick.visit(b);
+    return pick.result();
+}
+
+Model::AtomBondIndex Model::indexAtomBonds() const {
+    AtomBondIndex index;
+    index.reserve(atoms.size());
+    for (uint32_t i = 0; i < bonds.size(); ++i) {
+        index[bonds[i]->atom1.get()].push_back(i);
+        if (bonds[i]->atom2 != bonds[i]->atom1)
+            index[bonds[i]->atom2.get()].push_back(i);
+    }
+    return index;
+}
+
+BondPtr Model::findConjugatedBond(const BondPtr& bond, const AtomBondIndex& index) const {
+    static const std::vector<uint32_t> none;
+    auto listOf = [&](const Atom* a) -> const std::vector<uint32_t>& {
+        auto it = index.find(a);
+        return it == index.end() ? none : it->second;
+    };
+    const std::vector<uint32_t>& l1 = listOf(bond->atom1.get());
+    const std::vector<uint32_t>& l2 = listOf(bond->atom2.get());
+    ConjugatedPick pick(bond, findElementByName("C"), findElementByName("H"));
+    // Merge the two ascending lists so the bonds are visited in bond-list order, each once.
+    size_t i = 0, j = 0;
+    while (i < l1.size() || j < l2.size()) {
+        uint32_t next;
+        if (j == l2.size() || (i < l1.size() && l1[i] < l2[j]))
+            next = l1[i++];
+        else if (i == l1.size() || l2[j] < l1[i])
+            next = l2[j++];
+        else {
+            next = l1[i++];
+            ++j;
+        }
+        pick.visit(bonds[next]);
+    }
+    return pick.result();
 }
 
 } // namespace KV
