@@ -109,17 +109,17 @@ bool waitFor(const std::function<bool()>& cond, int timeoutMs) {
 
 Frame* openFrame(const std::string& fileToLoad, bool firstStart) {
     closeFrame();
+    // The store's directory exists once the program has been closed normally.
+    wxFileName::Mkdir(wxStandardPaths::Get().GetUserDataDir(), 0777, wxPATH_MKDIR_FULL);
     if (firstStart) {
         clearConfig();
     } else {
-        flushConfig();
         wxConfigBase* store = wxConfigBase::Get(false);
         std::unique_ptr<wxFileConfig> own;
         if (!store) {
             own.reset(makeStore());
             store = own.get();
         }
-        wxFileName::Mkdir(wxStandardPaths::Get().GetUserDataDir(), 0777, wxPATH_MKDIR_FULL);
         if (!store->HasEntry("/frame/maximized") && !store->HasGroup("/frame/maximized")) {
             store->Write("/frame/maximized", false);
         }
