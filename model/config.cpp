@@ -5,6 +5,7 @@
 #include <limits>
 #include <sstream>
 
+#include "CLocale.h"
 #include "Model.h"
 
 namespace KV {
@@ -120,6 +121,8 @@ Model::Model(std::string resDir_, std::string configName, const Settings& settin
 Model::~Model() = default;
 
 void Model::loadConfig(std::istream& in) {
+    // The toolkit sets the user's locale; the file's numbers always use a decimal point.
+    CLocaleScope cLocale;
     bondLengths.resize(bondLengths.size() + 3);
     std::string line;
     size_t lineNo = 0;
