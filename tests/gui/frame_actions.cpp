@@ -4,10 +4,12 @@
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
+#include <wx/textctrl.h>
 
 #include "gui/support/GuiTest.h"
 #include "shaping/Shaping.h"
 #include "ui/Preferences.h"
+#include "ui/TextDialog.h"
 
 using namespace kvtest;
 
@@ -198,4 +200,36 @@ TEST_F(FrameActions, ChangedPreferencesReachTheShapingPause) {
     wxCommandEvent changed(EVT_PREFERENCES_UPDATE);
     f->ProcessWindowEvent(changed);
     EXPECT_EQ(f->shaping->getSleep(), 37u);
+}
+
+TEST_F(FrameActions, TextDialogOpensAtItsSizeCentredOnTheMainWindow) {
+    TextDialog dialog(f, "License", "line one\nline two");
+    EXPECT_EQ(dialog.GetSize(), wxSize(600, 450));
+    const wxRect parent = f->GetScreenRect();
+    const wxRect rect = dialog.GetScreenRect();
+    EXPECT_NEAR(rect.x + rect.width / 2, parent.x + parent.width / 2, 2);
+    EXPECT_NEAR(rect.y + rect.height / 2, parent.y + parent.height / 2, 2);
+    EXPECT_TRUE(dialog.HasFlag(wxRESIZE_BORDER));
+
+    // Resizing keeps the text filling the space above the centred OK button.
+    dialog.SetSize(800, 500);
+    dialog.Show();
+    pumpFor(100);
+    wxTextCtrl* text = nullptr;
+    wxWindow* ok = dialog.FindWindow(wxID_OK);
+    for (wxWindow* child : dialog.GetChildren()) {
+        if (auto* t = dynamic_cast<wxTextCtrl*>(child)) {
+            text = t;
+        }
+    }
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(ok, nullptr);
+    const wxSize client = dialog.GetClientSize();
+    EXPECT_EQ(text->GetPosition(), wxPoint(0, 0));
+    EXPECT_EQ(text->GetSize().x, client.x);
+    EXPECT_EQ(text->GetSize().y + ok->GetSize().y + 12, client.y);
+    EXPECT_NEAR(ok->GetPosition().x + ok->GetSize().x / 2, client.x / 2, 1);
+    EXPECT_TRUE(text->IsMultiLine());
+    EXPECT_FALSE(text->IsEditable());
+    dialog.Hide();
 }
