@@ -4,9 +4,12 @@
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
+#include <wx/filedlg.h>
+#include <wx/image.h>
 #include <wx/textctrl.h>
 
 #include "gui/support/GuiTest.h"
+#include "interaction/VulkanCanvas.h"
 #include "shaping/Shaping.h"
 #include "ui/Preferences.h"
 #include "ui/TextDialog.h"
@@ -232,4 +235,23 @@ TEST_F(FrameActions, TextDialogOpensAtItsSizeCentredOnTheMainWindow) {
     EXPECT_TRUE(text->IsMultiLine());
     EXPECT_FALSE(text->IsEditable());
     dialog.Hide();
+}
+
+TEST_F(FrameActions, ScreenshotIsSavedUnderTheChosenName) {
+    loadEthanol();
+    const std::string path = tempDir() + "/view.png";
+    std::string offered;
+    answerNext([&](wxDialog& dialog) {
+        auto& files = static_cast<wxFileDialog&>(dialog);
+        offered = files.GetFilename().utf8_string() + "|" + files.GetWildcard().utf8_string();
+        files.SetPath(wxString::FromUTF8(path));
+        return wxID_OK;
+    });
+    command(ID_TOOL_SCREENSHOT);
+    EXPECT_EQ(offered, "Untitled|PNG files (*.png)|*.png|BMP files (*.bmp)|*.bmp|JPEG files "
+                       "(*.jpeg)|*.jpeg|All files (*.*)|*.*");
+    EXPECT_EQ(statusText(), "Saved view.png");
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG));
+    EXPECT_EQ(image.GetSize(), f->canvas->GetClientSize());
 }

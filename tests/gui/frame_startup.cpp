@@ -1,5 +1,7 @@
 // The main window as it comes up: title, status line, menus, toolbar, geometry and the file
 // named on the command line.
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -276,4 +278,36 @@ TEST(FrameFirstStart, OpensTheFourToolWindowsAndOffersTheTutorial) {
     }
     closeFrame();
     clearConfig();
+}
+
+TEST(FrameExceptions, MessagesGoToTheirStreamsAndEndTheMainLoop) {
+    App& app = wxGetApp();
+    struct Case {
+        std::function<void()> raise;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {[] { throw std::runtime_error("Cannot open file"); }, "", "Cannot open file\n"},
+        {[] {
+             throw KV::ConfigError(KV::ConfigError::Kind::Duplicate,
+                                   "Element is already present: Element h 1 0x0 1 1");
+         },
+         "Element is already present: Element h 1 0x0 1 1\n", ""},
+        {[] { throw KV::ConfigError(KV::ConfigError::Kind::BadLine, "Bad line: Bond 4 C C 1"); },
+         "", "Bad line: Bond 4 C C 1\n"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        bool goOn = true;
+        try {
+            c.raise();
+        } catch (...) {
+            goOn = app.OnExceptionInMainLoop();
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+        EXPECT_FALSE(goOn);
+    }
 }
