@@ -185,17 +185,16 @@ class Frame : public wxFrame {
     void OnFluctAuto(wxCommandEvent& event);
     // ---- end of tool windows ----
 
-  private:
-    bool saveTo(const std::string& path);
-    void copySelection(bool cut);
-    void paste();
-    void showTextFile(const std::string& name, const std::string& title);
-
-  public:
     // Contents of the About box.
     wxAboutDialogInfo aboutInfo();
 
   private:
+    // Writes the molecule; a failure is reported and leaves title and file name alone.
+    bool saveTo(const std::string& path);
+    void copySelection(bool cut);
+    void paste();
+    // Shows a text file of the resource directory; a missing one is reported, not fatal.
+    void showTextFile(const std::string& name, const std::string& title);
     void buildMenus();
     void buildToolBar();
     void restoreGeometry();
