@@ -1,11 +1,14 @@
 #include "app/App.h"
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
+#include <vector>
 
 #include <wx/cmdline.h>
 #include <wx/msgout.h>
+#include <wx/strconv.h>
 
 #include "model/Model.h"
 #include "ui/Frame.h"
@@ -13,6 +16,28 @@
 namespace {
 const char* const PRODUCT_NAME = "Korvane";
 const char* const PRODUCT_VERSION = "2.0.0";
+// The narrow form of a file name from the command line. The locale's converter is the natural
+// one; under a locale that cannot encode the name (such as "C" with a UTF-8 name) the toolkit
+// has decoded the bytes one by one, and Latin-1 gives them back unchanged.
+std::string toNarrowPath(const wxString& param) {
+    std::vector<std::string> candidates;
+    for (const wxMBConv* conv :
+         {static_cast<const wxMBConv*>(&wxConvLibc), static_cast<const wxMBConv*>(&wxConvISO8859_1),
+          static_cast<const wxMBConv*>(&wxConvUTF8)}) {
+        const wxCharBuffer narrow = param.mb_str(*conv);
+        if (narrow.length() > 0) {
+            candidates.emplace_back(narrow.data(), narrow.length());
+        }
+    }
+    for (const std::string& candidate : candidates) {
+        std::error_code error;
+        if (std::filesystem::exists(candidate, error)) {
+            return candidate;
+        }
+    }
+    return candidates.empty() ? std::string() : candidates.front();
+}
+
 } // namespace
 
 App::~App() = default;
@@ -48,12 +73,7 @@ bool App::OnCmdLineParsed(wxCmdLineParser& parser) {
     }
     fileToLoad.clear();
     if (parser.GetParamCount() > 0) {
-        const wxString param = parser.GetParam(0);
-        fileToLoad = std::string(param.mb_str(wxConvLibc));
-        // A name the locale cannot encode would come back empty: keep its UTF-8 form instead.
-        if (fileToLoad.empty() && !param.empty()) {
-            fileToLoad = std::string(param.utf8_str());
-        }
+        fileToLoad = toNarrowPath(parser.GetParam(0));
     }
     return true;
 }
