@@ -370,20 +370,9 @@ TEST_F(Files, LimitsCountLinesBeginningWithTheKeywords) {
 
 // The toolkit sets the user's locale for the process; numbers in files keep their point.
 TEST_F(Files, NumbersIgnoreTheProcessLocale) {
-    const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8",
-                           "nl_NL.UTF-8"};
-    std::string previous = std::setlocale(LC_ALL, nullptr);
-    bool comma = false;
-    for (const char* name : names) {
-        if (std::setlocale(LC_ALL, name) && std::string(std::localeconv()->decimal_point) == ",") {
-            comma = true;
-            break;
-        }
-    }
-    if (!comma) {
-        std::setlocale(LC_ALL, previous.c_str());
+    kvtest::CommaLocale locale;
+    if (!locale.active())
         GTEST_SKIP() << "no locale with a decimal comma is installed";
-    }
     atom("O", {1.5f, -0.25f, 0});
     const std::string path = dir.path() + "/l.kv";
     const bool saved = model->saveMolecule(path);
@@ -391,7 +380,7 @@ TEST_F(Files, NumbersIgnoreTheProcessLocale) {
     const FileStatus status = model->getFileStatus(fixture("ethanol.kv"), true);
     const KV::Fragment frag = model->loadFrag(fixture("ethanol.kv"));
     const std::string mass = model->getInfo()[1];
-    std::setlocale(LC_ALL, previous.c_str());
+    locale.restore();
 
     ASSERT_TRUE(saved);
     EXPECT_NE(text.find("Atom O    1.500   -0.250    0.000\n"), std::string::npos);

@@ -1,5 +1,4 @@
 // The configuration file's numbers read the same whatever locale the process runs in.
-#include <clocale>
 #include <string>
 
 #include "model_fixture.h"
@@ -7,26 +6,16 @@
 namespace {
 
 TEST(ConfigLocale, NumbersKeepTheirDecimalPointUnderACommaLocale) {
-    const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    bool comma = false;
-    for (const char* name : names) {
-        if (std::setlocale(LC_ALL, name) && std::string(std::localeconv()->decimal_point) == ",") {
-            comma = true;
-            break;
-        }
-    }
-    if (!comma) {
-        std::setlocale(LC_ALL, previous.c_str());
+    kvtest::CommaLocale locale;
+    if (!locale.active())
         GTEST_SKIP() << "no locale with a decimal comma is installed";
-    }
     KV::Settings settings;
     auto model = kvtest::modelFromText("Element C 1.70 0x909090 4 12.011\n"
                                        "Element H 1.20 0xFFFFFF 1 1.008\n"
                                        "Bond 1 C H 1.09\n"
                                        "Stiffness Angle 12.5\n",
                                        settings);
-    std::setlocale(LC_ALL, previous.c_str());
+    locale.restore();
 
     const KV::ElementPtr c = model->findElementByName("C");
     const KV::ElementPtr h = model->findElementByName("H");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,6 +24,32 @@ inline std::string fixturesDir() {
 inline std::unique_ptr<KV::Model> basicModel(const KV::Settings& settings) {
     return std::make_unique<KV::Model>(fixturesDir(), "config-basic", settings);
 }
+
+// Switches the process to a locale whose decimal separator is a comma, as the toolkit may do with
+// the user's locale, and back again when destroyed. `active()` is false when none is installed.
+class CommaLocale {
+  public:
+    CommaLocale() : previous_(std::setlocale(LC_ALL, nullptr)) {
+        for (const char* name :
+             {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8", "nl_NL.UTF-8"}) {
+            if (std::setlocale(LC_ALL, name) &&
+                std::string(std::localeconv()->decimal_point) == ",") {
+                active_ = true;
+                return;
+            }
+        }
+        restore();
+    }
+    ~CommaLocale() { restore(); }
+    CommaLocale(const CommaLocale&) = delete;
+    CommaLocale& operator=(const CommaLocale&) = delete;
+    bool active() const { return active_; }
+    void restore() { std::setlocale(LC_ALL, previous_.c_str()); }
+
+  private:
+    std::string previous_;
+    bool active_ = false;
+};
 
 // A directory of its own for each call, removed with the object.
 class TempDir {
