@@ -138,10 +138,12 @@ std::vector<glm::vec2> Model::getPolyData() const {
 }
 
 int32_t Model::getSphereMax() const {
+    std::lock_guard lock(mutex);
     return settings.maxAtoms;
 }
 
 int32_t Model::getCylinderMax() const {
+    std::lock_guard lock(mutex);
     return 3 * settings.maxBonds;
 }
 
@@ -158,6 +160,7 @@ glm::vec3 Model::getRectColor() const {
 }
 
 glm::vec3 Model::getBGColor() const {
+    std::lock_guard lock(mutex);
     return settings.bgColor;
 }
 

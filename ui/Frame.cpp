@@ -128,6 +128,8 @@ Frame::Frame() : wxFrame(nullptr, wxID_ANY, "New - Korvane") {
     commandProcessor->Initialize();
 
     model = std::make_shared<KV::Model>(getResDir(), "config", settings);
+    // The renderer reads the settings through the model on its own thread.
+    preferences->setSettingsLock(&model->mutex);
     GetMenuBar()->Check(ID_VIEW_MODEL_SF + static_cast<int>(model->molModel.load()), true);
 
     canvas = new VulkanCanvas(this, model);

@@ -121,7 +121,12 @@ void Preferences::dismiss() {
 }
 
 void Preferences::UpdateSettings() {
-    settings = tempSettings;
+    if (settingsLock) {
+        std::lock_guard lock(*settingsLock);
+        settings = tempSettings;
+    } else {
+        settings = tempSettings;
+    }
     if (parent) {
         wxCommandEvent event(EVT_PREFERENCES_UPDATE, 0);
         parent->GetEventHandler()->ProcessEvent(event);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include <wx/panel.h>
@@ -54,6 +55,9 @@ class Preferences {
     KV::Settings* GetTempSettings() { return &tempSettings; }
     // Makes the edited copy live, tells the parent window and stores every key.
     void UpdateSettings();
+    // The lock under which other threads read the live settings (the model's); the live record
+    // is replaced while holding it.
+    void setSettingsLock(std::mutex* lock) { settingsLock = lock; }
 
     // The editor, for inspection; null until the first show.
     wxPreferencesEditor* getEditor() const { return editor.get(); }
@@ -69,6 +73,7 @@ class Preferences {
     std::unique_ptr<wxPreferencesEditor> editor;
     KV::Settings settings;
     KV::Settings tempSettings;
+    std::mutex* settingsLock = nullptr;
     // The panels currently built by the editor, refreshed from the settings on every show.
     wxWeakRef<PrefsPageGeneralPanel> generalPanel;
     wxWeakRef<PrefsPageShapingPanel> shapingPanel;
