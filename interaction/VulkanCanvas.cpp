@@ -10,6 +10,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 
 #include "app/App.h"
@@ -111,6 +112,8 @@ bool VulkanCanvas::saveScreenshot(std::string path) {
         return false;
     std::memcpy(pixels, shot.pixels.data(), size);
     wxImage image(int(shot.width), int(shot.height), pixels, false);
+    // The caller reports a failure; the toolkit's own log box would say it a second time.
+    wxLogNull quiet;
     return image.SaveFile(wxString::FromUTF8(path));
 }
 

@@ -321,8 +321,14 @@ void Frame::OnTool(wxCommandEvent& event) {
         const std::string path = chooseFile(this, "Save a screenshot", SCREENSHOT_FILENAME,
                                             SCREENSHOT_FILTER, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         if (!path.empty()) {
-            canvas->saveScreenshot(path);
-            setStatus("Saved " + getFilename(path));
+            // A screenshot that could not be written is reported like a failed save.
+            if (canvas->saveScreenshot(path)) {
+                setStatus("Saved " + getFilename(path));
+            } else {
+                wxMessageBox(wx("Cannot save this screenshot:\n\n" + path), "Error",
+                             wxOK | wxICON_ERROR, this);
+                setStatus("Did not save " + getFilename(path));
+            }
         }
         break;
     }

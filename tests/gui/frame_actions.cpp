@@ -255,3 +255,21 @@ TEST_F(FrameActions, ScreenshotIsSavedUnderTheChosenName) {
     ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG));
     EXPECT_EQ(image.GetSize(), f->canvas->GetClientSize());
 }
+
+TEST_F(FrameActions, ScreenshotThatCannotBeWrittenIsReportedNotClaimed) {
+    loadEthanol();
+    // No picture format is known for this name, so nothing can be written.
+    const std::string path = tempDir() + "/view.unknown";
+    clearDialogs();
+    answerNext([&](wxDialog& dialog) {
+        static_cast<wxFileDialog&>(dialog).SetPath(wxString::FromUTF8(path));
+        return wxID_OK;
+    });
+    command(ID_TOOL_SCREENSHOT);
+    EXPECT_EQ(statusText(), "Did not save view.unknown");
+    bool reported = false;
+    for (const SeenDialog& d : seenDialogs())
+        reported |=
+            d.kind == "message" && d.title == "Error" && d.message.find(path) != std::string::npos;
+    EXPECT_TRUE(reported);
+}
