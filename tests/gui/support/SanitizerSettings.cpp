@@ -11,5 +11,7 @@ extern "C" const char* __tsan_default_suppressions() {
            "race:libgdk-3.so\n"
            "race:libvulkan_lvp.so\n"
            "race:libVkLayer_khronos_validation.so\n"
+           "deadlock:libglib-2.0.so\n"
+           "deadlock:libgobject-2.0.so\n"
            "deadlock:libVkLayer_khronos_validation.so\n";
 }
