@@ -150,6 +150,9 @@ class VulkanEngine {
     uint32_t findMemoryType(uint32_t typeFilter, VkMemoryPropertyFlags properties);
     void createBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VkMemoryPropertyFlags properties,
                       VkBuffer& buffer, VkDeviceMemory& memory);
+    // A host-visible transfer source holding a copy of `size` bytes of `data`.
+    void createStagingBuffer(const void* data, VkDeviceSize size, VkBuffer& buffer,
+                             VkDeviceMemory& memory);
     void createImage(uint32_t width, uint32_t height, uint32_t mipLevels,
                      VkSampleCountFlagBits samples, VkFormat format, VkImageTiling tiling,
                      VkImageUsageFlags usage, VkMemoryPropertyFlags properties, VkImage& image,

@@ -397,6 +397,17 @@ void VulkanEngine::createBuffer(VkDeviceSize size, VkBufferUsageFlags usage,
     vkBindBufferMemory(device, buffer, memory, 0);
 }
 
+void VulkanEngine::createStagingBuffer(const void* data, VkDeviceSize size, VkBuffer& buffer,
+                                       VkDeviceMemory& memory) {
+    createBuffer(size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                 VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, buffer,
+                 memory);
+    void* mapped = nullptr;
+    vkMapMemory(device, memory, 0, size, 0, &mapped);
+    std::memcpy(mapped, data, size);
+    vkUnmapMemory(device, memory);
+}
+
 void VulkanEngine::createImage(uint32_t width, uint32_t height, uint32_t levels,
                                VkSampleCountFlagBits samples, VkFormat format, VkImageTiling tiling,
                                VkImageUsageFlags usage, VkMemoryPropertyFlags properties,

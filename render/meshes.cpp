@@ -19,13 +19,7 @@ void VulkanEngine::createDataBuffer(const std::vector<T>& data, VkBufferUsageFla
     const VkDeviceSize size = sizeof(T) * data.size();
     VkBuffer staging = VK_NULL_HANDLE;
     VkDeviceMemory stagingMemory = VK_NULL_HANDLE;
-    createBuffer(size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-                 VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
-                 staging, stagingMemory);
-    void* mapped = nullptr;
-    vkMapMemory(device, stagingMemory, 0, size, 0, &mapped);
-    std::memcpy(mapped, data.data(), size);
-    vkUnmapMemory(device, stagingMemory);
+    createStagingBuffer(data.data(), size, staging, stagingMemory);
     try {
         createBuffer(size, usage | VK_BUFFER_USAGE_TRANSFER_DST_BIT,
                      VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, buffer, memory);

@@ -29,13 +29,7 @@ void VulkanEngine::loadTexture(VkImage& image, VkDeviceMemory& memory, VkImageVi
 
     VkBuffer staging = VK_NULL_HANDLE;
     VkDeviceMemory stagingMemory = VK_NULL_HANDLE;
-    createBuffer(size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-                 VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
-                 staging, stagingMemory);
-    void* mapped = nullptr;
-    vkMapMemory(device, stagingMemory, 0, size, 0, &mapped);
-    std::memcpy(mapped, pixels.get(), size);
-    vkUnmapMemory(device, stagingMemory);
+    createStagingBuffer(pixels.get(), size, staging, stagingMemory);
     pixels.reset();
 
     try {
