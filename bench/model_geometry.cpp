@@ -5,18 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "large_settings.h"
 #include "model/Model.h"
 
 namespace {
 
 const KV::Settings& settings() {
-    static KV::Settings s = [] {
-        KV::Settings v;
-        v.maxAtoms = 100000;
-        v.maxBonds = 100000;
-        return v;
-    }();
-    return s;
+    return kvbench::largeSettings();
 }
 
 // n carbons on a helix, each bonded to the next and the last to the first; every k-th bond is a

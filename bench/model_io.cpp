@@ -7,18 +7,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "large_settings.h"
 #include "model/Model.h"
 
 namespace {
 
 const KV::Settings& settings() {
-    static KV::Settings s = [] {
-        KV::Settings v;
-        v.maxAtoms = 100000;
-        v.maxBonds = 100000;
-        return v;
-    }();
-    return s;
+    return kvbench::largeSettings();
 }
 
 std::unique_ptr<KV::Model> newModel() {
