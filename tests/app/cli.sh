@@ -41,30 +41,71 @@ prepare() {
     fi
 }
 
-# ---- version, both spellings: exactly one line, no window, the program ends ----
-for switch in -v --version; do
-    run "$exe" "$switch"
-    [ "$status" -ne 124 ] || fail "$switch did not end"
-    both=$(cat "$work/out" "$work/err")
-    [ "$both" = "Korvane 2.0.0" ] || fail "$switch printed '$both'"
-done
+# Runs the program as run() does, without a display.
+run_headless() {
+    run env -u DISPLAY -u WAYLAND_DISPLAY "$@"
+}
 
-# ---- help: usage with both switches and the optional, repeatable input file ----
-for switch in -h --help; do
-    run "$exe" "$switch"
-    [ "$status" -ne 124 ] || fail "$switch did not end"
-    both=$(cat "$work/out" "$work/err")
-    for word in "-h" "--help" "Print usage." "-v" "--version" "Print version." "[input file...]"; do
-        case "$both" in
-        *"$word"*) ;;
-        *) fail "$switch usage lacks '$word': $both" ;;
+# ---- version, both spellings, with and without a display: exactly one line on standard
+# error, nothing on standard output, status 0, no window ----
+for runner in run run_headless; do
+    for switch in -v --version; do
+        $runner "$exe" "$switch"
+        [ "$status" -eq 0 ] || fail "$runner $switch: status $status"
+        [ -z "$out" ] || fail "$runner $switch: stdout '$out'"
+        [ "$err" = "Korvane 2.0.0" ] || fail "$runner $switch printed '$err'"
+    done
+done
+# Version wins over a file name and over the window.
+run_headless "$exe" --version somefile.kv
+[ "$status" -eq 0 ] && [ "$err" = "Korvane 2.0.0" ] || fail "version with a file: $status '$err'"
+
+# ---- help: usage listing every option and the optional, repeatable input file; the same text
+# with and without a display ----
+run "$exe" --help
+usage_with_display=$err
+for runner in run run_headless; do
+    for switch in -h --help; do
+        $runner "$exe" "$switch"
+        [ "$status" -eq 0 ] || fail "$runner $switch: status $status"
+        [ -z "$out" ] || fail "$runner $switch: stdout '$out'"
+        [ "$err" = "$usage_with_display" ] || fail "$runner $switch: usage differs: $err"
+        for word in "Usage: korvane " "-h, --help" "Print usage." "-v, --version" "Print version." \
+            "[input file...]" "--convert INPUT OUTPUT" "--charge N" "--multiplicity M" \
+            "--keywords TEXT" "--clean"; do
+            case "$err" in
+            *"$word"*) ;;
+            *) fail "$runner $switch usage lacks '$word': $err" ;;
+            esac
+        done
+    done
+done
+# Every option line of the usage has a description after a tab.
+printf '%s\n' "$usage_with_display" | grep '^  -' | grep -qv "$(printf '\t')." &&
+    fail "an option without a description: $usage_with_display"
+
+# ---- a command line that cannot be used: the reason and the usage on standard error, non-zero
+# status, no window, with or without a display ----
+for args in "--no-such-switch" "-x" "-vx" "--convert onlyone.kv" "--charge 1" "--clean" \
+    "--convert a.kv b.mol --charge many" "--convert a.kv b.mol --multiplicity" \
+    "--help=yes" "-h --convert"; do
+    for runner in run run_headless; do
+        # shellcheck disable=SC2086
+        $runner "$exe" $args
+        failed_cleanly || fail "$runner '$args': status $status"
+        [ -z "$out" ] || fail "$runner '$args': stdout '$out'"
+        case "$err" in
+        *"Usage: korvane "*) ;;
+        *) fail "$runner '$args': no usage: '$err'" ;;
+        esac
+        case "$(printf '%s\n' "$err" | head -n1)" in
+        "Usage:"*) fail "$runner '$args': no reason given" ;;
         esac
     done
 done
-
-# ---- an unknown switch stops start-up with the usage ----
-run "$exe" --no-such-switch
-failed_cleanly || fail "unknown switch: status $status"
+run_headless "$exe" --no-such-switch
+[ "$(printf '%s\n' "$err" | head -n1)" = "Unknown long option 'no-such-switch'" ] ||
+    fail "unknown switch: '$err'"
 
 # ---- no configuration file beside the program ----
 prepare noconfig -

@@ -1,0 +1,38 @@
+// The command line as read before the toolkit starts, so that the options that open no window
+// (help, version, converting) work without a display.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CommandLine {
+  public:
+    // Program name shown in the usage line.
+    std::string program = "korvane";
+    bool help = false;
+    bool version = false;
+    // Converting a file instead of opening the window.
+    bool convert = false;
+    std::string convertInput;
+    std::string convertOutput;
+    // Modifiers of the conversion.
+    std::optional<int> charge;
+    std::optional<int> multiplicity;
+    std::optional<std::string> keywords;
+    bool clean = false;
+    // Molecule files named on the command line; the window loads the first.
+    std::vector<std::string> files;
+    // Why the command line cannot be used; empty when it can.
+    std::string error;
+
+    static CommandLine parse(int argc, const char* const* argv);
+
+    // The usage text, one option a line, ending with a line feed.
+    std::string usage() const;
+
+    // Answers help, version and errors on `err` (where the toolkit would write them) and
+    // returns the exit status; nothing when the program should go on.
+    std::optional<int> answer(std::ostream& err) const;
+};
