@@ -1,5 +1,7 @@
 // Adding, removing and changing atoms and bonds, and the bond rule.
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 
 #include "Model.h"
 
@@ -42,6 +44,94 @@ bool bondRule(const Model& model, const AtomPtr& a, const AtomPtr& b, std::optio
             return false;
     }
     return o + sA <= vA && o + sB <= vB;
+}
+
+// removeAtomBonds for each atom of `order` in turn (each atom listed once), without rescanning
+// the whole list per atom. One two-ended exchange over n bonds of which k touch the atom leaves
+// the boundary at m = n - k and pairs the touching bonds before m, ascending, with the other
+// bonds from m on, descending; the touching bonds already at or after m stay. So each atom
+// costs only its own bonds and the k places after the boundary. The removed bonds are appended
+// to `removed`, atom by atom, in the order of the list's tail.
+void removeBondsOfAtoms(BondVector& bonds, const std::vector<const Atom*>& order,
+                        BondVector* removed) {
+    if (bonds.empty() || order.empty())
+        return;
+    std::unordered_map<const Atom*, uint32_t> slot;
+    slot.reserve(order.size());
+    for (const Atom* atom : order)
+        slot.try_emplace(atom, uint32_t(slot.size()));
+    // The bonds of each listed atom, as positions in the original list.
+    std::vector<std::vector<uint32_t>> own(slot.size());
+    for (uint32_t i = 0; i < bonds.size(); ++i) {
+        const Bond& b = *bonds[i];
+        auto s1 = slot.find(b.atom1.get());
+        if (s1 != slot.end())
+            own[s1->second].push_back(i);
+        if (b.atom2 != b.atom1) {
+            auto s2 = slot.find(b.atom2.get());
+            if (s2 != slot.end())
+                own[s2->second].push_back(i);
+        }
+    }
+
+    constexpr uint32_t GONE = UINT32_MAX;
+    std::vector<uint32_t> list(bonds.size());  // place -> original position
+    std::vector<uint32_t> place(bonds.size()); // original position -> place, or GONE
+    for (uint32_t i = 0; i < bonds.size(); ++i)
+        list[i] = place[i] = i;
+    std::vector<uint8_t> touching(bonds.size(), 0);
+    std::vector<uint32_t> gone;
+    std::vector<uint32_t> before, after;
+    std::vector<bool> done(slot.size(), false);
+    for (const Atom* atom : order) {
+        const uint32_t s = slot[atom];
+        if (done[s])
+            continue;
+        done[s] = true;
+        const uint32_t n = uint32_t(list.size());
+        before.clear();
+        uint32_t k = 0;
+        for (uint32_t b : own[s]) {
+            if (place[b] == GONE)
+                continue;
+            touching[b] = 1;
+            ++k;
+        }
+        if (k == 0)
+            continue;
+        const uint32_t m = n - k;
+        for (uint32_t b : own[s])
+            if (touching[b] && place[b] < m)
+                before.push_back(place[b]);
+        std::sort(before.begin(), before.end());
+        after.clear();
+        for (uint32_t p = n; p-- > m && after.size() < before.size();)
+            if (!touching[list[p]])
+                after.push_back(p);
+        for (size_t i = 0; i < before.size(); ++i) {
+            std::swap(list[before[i]], list[after[i]]);
+            place[list[before[i]]] = before[i];
+            place[list[after[i]]] = after[i];
+        }
+        for (uint32_t p = m; p < n; ++p) {
+            const uint32_t b = list[p];
+            touching[b] = 0;
+            place[b] = GONE;
+            gone.push_back(b);
+        }
+        list.resize(m);
+    }
+
+    if (removed) {
+        removed->reserve(removed->size() + gone.size());
+        for (uint32_t b : gone)
+            removed->push_back(bonds[b]);
+    }
+    BondVector kept;
+    kept.reserve(list.size());
+    for (uint32_t b : list)
+        kept.push_back(std::move(bonds[b]));
+    bonds = std::move(kept);
 }
 
 } // namespace
@@ -149,12 +239,46 @@ Fragment Model::delAtom(AtomPtr atom) {
 
 Fragment Model::delAtoms(AtomVector list) {
     std::lock_guard lock(mutex);
-    Fragment all;
-    for (AtomPtr& atom : list) {
-        Fragment one = do_delAtom(std::move(atom));
-        all.first.insert(all.first.end(), one.first.begin(), one.first.end());
-        all.second.insert(all.second.end(), one.second.begin(), one.second.end());
+    // The outcome of do_delAtom for each listed atom in turn, in one pass over the atoms and one
+    // over the bonds. An atom is removed once per listing while the model still holds it.
+    struct Count {
+        size_t inModel = 0;
+        size_t toRemove = 0;
+    };
+    std::unordered_map<const Atom*, Count> counts;
+    counts.reserve(list.size());
+    for (const AtomPtr& atom : list)
+        counts.try_emplace(atom.get());
+    for (const AtomPtr& atom : atoms) {
+        auto it = counts.find(atom.get());
+        if (it != counts.end())
+            ++it->second.inModel;
     }
+
+    Fragment all;
+    std::vector<const Atom*> order;
+    for (AtomPtr& atom : list) {
+        Count& c = counts[atom.get()];
+        if (c.toRemove == c.inModel)
+            continue;
+        if (c.toRemove++ == 0)
+            order.push_back(atom.get());
+        all.first.push_back(std::move(atom));
+    }
+    if (all.first.empty())
+        return all;
+
+    removeBondsOfAtoms(bonds, order, &all.second);
+    // Each removal takes the first remaining occurrence, keeping the order of the other atoms.
+    std::erase_if(atoms, [&](const AtomPtr& atom) {
+        auto it = counts.find(atom.get());
+        if (it == counts.end() || it->second.toRemove == 0)
+            return false;
+        --it->second.toRemove;
+        return true;
+    });
+    for (const AtomPtr& atom : all.first)
+        selection.erase(atom);
     return all;
 }
 
@@ -200,10 +324,13 @@ void Model::setSelectedAtomsElement(const ElementPtr& element) {
     if (!element)
         return;
     std::lock_guard lock(mutex);
-    for (const AtomPtr& atom : selection) {
-        removeAtomBonds(atom);
+    std::vector<const Atom*> order;
+    order.reserve(selection.size());
+    for (const AtomPtr& atom : selection)
+        order.push_back(atom.get());
+    removeBondsOfAtoms(bonds, order, nullptr);
+    for (const AtomPtr& atom : selection)
         atom->element = element;
-    }
 }
 
 } // namespace KV
