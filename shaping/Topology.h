@@ -67,6 +67,11 @@ struct Topology {
     // The caller holds the model's mutex.
     explicit Topology(Model& model);
 
+    // The direction count of a nitrogen node: the model's getNBondsForNitrogen(count, atom),
+    // answered from the neighbour lists instead of bond-list scans.
+    int nitrogenDirections(int count, uint32_t v) const;
+    bool onRingWithDoubleBond(uint32_t v) const;
+
     // Same atoms, bonds, elements and positions as when this snapshot was taken or last kept.
     bool matches(const Model& model) const;
 

@@ -7,21 +7,35 @@
 
 namespace KV {
 
-float idealAngleAt(Model& model, const AtomPtr& centre, int neighbourCount,
-                   const ElementPtr& nitrogen) {
-    const ElementPtr& element = centre->element;
+namespace {
+
+// Direction count before the nitrogen correction.
+int plainDirections(const Model& model, const ElementPtr& element, int neighbourCount) {
     // Five or more neighbours count as four directions.
     int directions = model.alwaysSp3.count(element) ? 3 : std::min(neighbourCount, 4);
     if (model.alwaysSp4.count(element))
         directions = 4;
-    if (nitrogen && element == nitrogen)
-        directions = model.getNBondsForNitrogen(directions, centre);
+    return directions;
+}
+
+float idealAngleFor(const Model& model, int directions) {
     if (model.idealAngles.empty())
         return 0.0f;
     // A centre with fewer than two directions forms no angle; keep the index in range anyway.
     const int last = int(model.idealAngles.size()) + 1;
     directions = std::clamp(directions, 2, last);
     return model.idealAngles[size_t(directions - 2)];
+}
+
+} // namespace
+
+float idealAngleAt(Model& model, const AtomPtr& centre, int neighbourCount,
+                   const ElementPtr& nitrogen) {
+    const ElementPtr& element = centre->element;
+    int directions = plainDirections(model, element, neighbourCount);
+    if (nitrogen && element == nitrogen)
+        directions = model.getNBondsForNitrogen(directions, centre);
+    return idealAngleFor(model, directions);
 }
 
 float configuredBondLength(const Model& model, const Bond& bond) {
@@ -152,8 +166,12 @@ Topology::Topology(Model& model) {
     ideal.assign(count, 0.0f);
     flat.assign(count, 0);
     for (uint32_t v = 0; v < count; ++v) {
-        if (degree(v) >= 2)
-            ideal[v] = idealAngleAt(model, *handles[v], int(degree(v)), nitrogen);
+        if (degree(v) >= 2) {
+            int directions = plainDirections(model, nodes[v]->element, int(degree(v)));
+            if (nitrogen && nodeElement[v] == nitrogen.get())
+                directions = nitrogenDirections(directions, v);
+            ideal[v] = idealAngleFor(model, directions);
+        }
         flat[v] = carbon && degree(v) == 3 && nodeElement[v] == carbon.get();
     }
 
@@ -189,6 +207,55 @@ Topology::Topology(Model& model) {
     kOutOfPlane = terms::constant(model.stiffness, "OutOfPlane");
     nonNegative = kDistance >= 0.0f && kAngle >= 0.0f && kPlanar >= 0.0f && kStaggered >= 0.0f &&
                   kOutOfPlane >= 0.0f;
+}
+
+// The model's nitrogen correction (getNBondsForNitrogen) answered from the neighbour lists,
+// which hold each node's bonds in bond-list order as the model's bond query lists them.
+int Topology::nitrogenDirections(int count, uint32_t v) const {
+    if (degree(v) == 0)
+        return count;
+    int64_t sum = 0;
+    for (uint32_t e = first[v]; e < first[v + 1]; ++e)
+        sum += bondOrder[adjBond[e]];
+    if (sum == 3) {
+        if (count == 2)
+            return 3;
+        if (count == 3)
+            return onRingWithDoubleBond(v) ? 3 : 4;
+    }
+    return count;
+}
+
+// The ring search of cycleWithDoubleBond: walks of at most six bonds from `v` that never go
+// straight back along a bond equal to the one they came by; true when one closes at `v` with a
+// double bond among the bonds walked before the closing one.
+bool Topology::onRingWithDoubleBond(uint32_t v) const {
+    std::vector<int32_t> orders;
+    orders.reserve(6);
+    auto same = [&](uint32_t a, uint32_t b) {
+        return a == b || (bondNode1[a] == bondNode1[b] && bondNode2[a] == bondNode2[b]) ||
+               (bondNode1[a] == bondNode2[b] && bondNode2[a] == bondNode1[b]);
+    };
+    auto walk = [&](auto& self, uint32_t current, uint32_t bond) -> bool {
+        if (orders.size() >= 6)
+            return false;
+        const uint32_t next = bondNode1[bond] == current ? bondNode2[bond] : bondNode1[bond];
+        if (next == v)
+            return std::find(orders.begin(), orders.end(), 2) != orders.end();
+        orders.push_back(bondOrder[bond]);
+        for (uint32_t e = first[next]; e < first[next + 1]; ++e) {
+            if (same(adjBond[e], bond))
+                continue;
+            if (self(self, next, adjBond[e]))
+                return true;
+        }
+        orders.pop_back();
+        return false;
+    };
+    for (uint32_t e = first[v]; e < first[v + 1]; ++e)
+        if (walk(walk, v, adjBond[e]))
+            return true;
+    return false;
 }
 
 bool Topology::matches(const Model& model) const {
