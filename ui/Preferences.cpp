@@ -1,7 +1,10 @@
 #include "ui/Preferences.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
+#include <system_error>
 
 #include <wx/checkbox.h>
 #include <wx/clrpicker.h>
@@ -33,12 +36,31 @@ int32_t readInt(wxConfigBase* config, const char* key, int32_t def, long min, lo
     return static_cast<int32_t>(value);
 }
 
+// A colour component is stored as the shortest text that reads back as the same float, so that
+// every byte value of the picker survives a restart (six significant digits do not: 3 / 255
+// would come back as 2). Values written by other means are still read as any number.
 float readFraction(wxConfigBase* config, const char* key, float def) {
+    wxString text;
+    if (!config->Read(key, &text)) {
+        return def;
+    }
+    const std::string s = text.ToStdString();
+    float exact = 0.0f;
+    auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), exact);
+    if (error == std::errc() && end == s.data() + s.size() && std::isfinite(exact)) {
+        return std::clamp(exact, 0.0f, 1.0f);
+    }
     double value = 0.0;
     if (!config->Read(key, &value) || !std::isfinite(value)) {
         return def;
     }
     return static_cast<float>(std::clamp(value, 0.0, 1.0));
+}
+
+void writeFraction(wxConfigBase* config, const char* key, float value) {
+    char buf[64];
+    auto [end, error] = std::to_chars(buf, buf + sizeof buf, value);
+    config->Write(key, wxString::FromAscii(buf, error == std::errc() ? size_t(end - buf) : 0));
 }
 
 unsigned char toByte(float fraction) {
@@ -132,9 +154,9 @@ void Preferences::UpdateSettings() {
         parent->GetEventHandler()->ProcessEvent(event);
     }
     wxConfigBase* config = wxConfigBase::Get();
-    config->Write(US_BGCOLOR_R, static_cast<double>(settings.bgColor.r));
-    config->Write(US_BGCOLOR_G, static_cast<double>(settings.bgColor.g));
-    config->Write(US_BGCOLOR_B, static_cast<double>(settings.bgColor.b));
+    writeFraction(config, US_BGCOLOR_R, settings.bgColor.r);
+    writeFraction(config, US_BGCOLOR_G, settings.bgColor.g);
+    writeFraction(config, US_BGCOLOR_B, settings.bgColor.b);
     config->Write(US_MAX_ATOMS, static_cast<long>(settings.maxAtoms));
     config->Write(US_MAX_BONDS, static_cast<long>(settings.maxBonds));
     config->Write(US_SMALL_HYDROGENS, settings.smallHydrogens);

@@ -219,6 +219,43 @@ TEST_F(PreferencesTest, ColourAndSmallHydrogensAreStored) {
     }
 }
 
+// Every byte of every component comes back from the store exactly as picked, as after a restart.
+TEST_F(PreferencesTest, EveryPickedColourSurvivesARestart) {
+    openEditor();
+    wxColourPickerCtrl* picker = prefs->getGeneralPanel()->bgColorPicker;
+    auto pick = [&](const wxColour& colour) {
+        wxColourPickerEvent picked(picker, picker->GetId(), colour);
+        picker->SetColour(colour);
+        picker->GetEventHandler()->ProcessEvent(picked);
+    };
+    for (int v = 0; v < 256; ++v) {
+        pick(wxColour(v, (v + 85) % 256, (v + 170) % 256));
+        Preferences restarted;
+        const glm::vec3 c = restarted.GetSettings().bgColor;
+        ASSERT_EQ(c.r, v / 255.0f) << v;
+        ASSERT_EQ(c.g, ((v + 85) % 256) / 255.0f) << v;
+        ASSERT_EQ(c.b, ((v + 170) % 256) / 255.0f) << v;
+    }
+
+    // The picker of the restarted program shows what was picked.
+    pick(wxColour(3, 5, 6));
+    prefs->dismiss();
+    prefs = std::make_unique<Preferences>();
+    openEditor();
+    EXPECT_EQ(prefs->getGeneralPanel()->bgColorPicker->GetColour(), wxColour(3, 5, 6));
+}
+
+// Components written by hand or by an earlier version are still read as numbers.
+TEST_F(PreferencesTest, ColourComponentsWrittenAsAnyNumberAreRead) {
+    store()->Write(US_BGCOLOR_R, wxString("0.0117647"));
+    store()->Write(US_BGCOLOR_G, wxString("1e-1"));
+    store()->Write(US_BGCOLOR_B, wxString("2"));
+    Preferences p;
+    EXPECT_FLOAT_EQ(p.GetSettings().bgColor.r, 0.0117647f);
+    EXPECT_FLOAT_EQ(p.GetSettings().bgColor.g, 0.1f);
+    EXPECT_EQ(p.GetSettings().bgColor.b, 1.0f);
+}
+
 TEST_F(PreferencesTest, ShowingAgainReusesTheEditorAndStartsFromTheLiveValues) {
     openEditor();
     wxPreferencesEditor* first = prefs->getEditor();
