@@ -162,9 +162,14 @@ class BodyReader {
 };
 
 // Formats the molecule; bonds whose atoms are not in the atom list cannot be written and are left
-// out.
-std::string formatMolecule(const AtomVector& atoms, const BondVector& bonds) {
-    std::string text;
+// out. A coordinate that is not a finite number could not be read back: nothing is formatted and
+// the result is false.
+bool formatMolecule(const AtomVector& atoms, const BondVector& bonds, std::string& text) {
+    for (const AtomPtr& a : atoms)
+        if (!std::isfinite(a->position.x) || !std::isfinite(a->position.y) ||
+            !std::isfinite(a->position.z))
+            return false;
+    text.clear();
     text.reserve(64 + atoms.size() * 40 + bonds.size() * 20);
     text += Model::FILE_HEADER_PROGRAM + "\n" + Model::FILE_HEADER_VERSION + " 1\n\n";
     std::unordered_map<const Atom*, size_t> position;
@@ -187,7 +192,26 @@ std::string formatMolecule(const AtomVector& atoms, const BondVector& bonds) {
         std::snprintf(buf, sizeof buf, " %zu %zu %s\n", p1->second, p2->second, letter);
         text += Model::FILE_FIELD_BOND + buf;
     }
-    return text;
+    return true;
+}
+
+// The file that opening `path` for writing would write: the path itself, or for a symbolic link
+// the path the link leads to, through any further links, whether that file exists yet or not.
+// Empty for a chain of links that does not end.
+std::filesystem::path saveTarget(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    fs::path target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(target, ec)))
+            return target;
+        fs::path next = fs::read_symlink(target, ec);
+        if (ec)
+            return {};
+        // A relative link is read from the directory that holds the link.
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return {};
 }
 
 bool isRegularFile(const std::string& path) {
@@ -233,19 +257,15 @@ bool Model::saveMolecule(const std::string& path) const {
     {
         CLocaleScope numbers;
         std::lock_guard<std::mutex> lock(mutex);
-        text = formatMolecule(atoms, bonds);
+        if (!formatMolecule(atoms, bonds, text))
+            return false;
     }
 
-    // Replace the file the path names, also when the path is a symbolic link to it.
+    // Replace the file the path names; through a symbolic link, the file the link names, so the
+    // link stays a link (and a link to a file not made yet gets its file).
     namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path target(path);
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec)
-            target = resolved;
-    }
-    if (target.filename().empty())
+    const fs::path target = saveTarget(fs::path(path));
+    if (target.empty() || target.filename().empty())
         return false;
 
     // Write a temporary file beside the target and rename it over the target, so a failed save
