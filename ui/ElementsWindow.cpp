@@ -51,6 +51,7 @@ ElementsWindow::ElementsWindow(wxWindow* parent, int id, const wxString& title,
         }
     }
     grid->Bind(wxEVT_GRID_CELL_LEFT_CLICK, &ElementsWindow::OnSelectCell, this);
+    grid->GetGridWindow()->Bind(wxEVT_MOTION, &ElementsWindow::OnGridMotion, this);
     updateSelected(markRow, markCol);
     fitToolWindow(this);
 }
@@ -80,4 +81,32 @@ void ElementsWindow::OnSelectCell(wxGridEvent& event) {
     element.SetString(value);
     element.SetExtraLong(event.ControlDown() ? 1 : 0);
     ProcessWindowEvent(element);
+}
+
+wxString ElementsWindow::cellTip(int row, int col) const {
+    if (row < 0 || col < 0 || row >= grid->GetNumberRows() || col >= grid->GetNumberCols()) {
+        return wxString();
+    }
+    const wxString name = grid->GetCellValue(row, col);
+    if (name.empty()) {
+        return wxString();
+    }
+    return "Click: new atoms are " + name + "\nCtrl+click: also change the selected atoms to " +
+           name;
+}
+
+void ElementsWindow::OnGridMotion(wxMouseEvent& event) {
+    event.Skip();
+    const wxGridCellCoords cell = grid->XYToCell(grid->CalcUnscrolledPosition(event.GetPosition()));
+    if (cell.GetRow() == tipRow && cell.GetCol() == tipCol) {
+        return;
+    }
+    tipRow = cell.GetRow();
+    tipCol = cell.GetCol();
+    const wxString tip = cellTip(tipRow, tipCol);
+    if (tip.empty()) {
+        grid->GetGridWindow()->UnsetToolTip();
+    } else {
+        grid->GetGridWindow()->SetToolTip(tip);
+    }
 }

@@ -35,6 +35,10 @@ class ElementsWindow : public wxMiniFrame {
     // Moves the bold mark to the cell (row, col).
     void updateSelected(int row, int col);
     void OnSelectCell(wxGridEvent& event);
+    // Tells, over each element's cell, what a click and a Ctrl+click do.
+    void OnGridMotion(wxMouseEvent& event);
+    // The tooltip of a cell; empty for a cell without an element.
+    wxString cellTip(int row, int col) const;
 
     wxGrid* getGrid() const { return grid; }
     int getSelectedRow() const { return selectedRow; }
@@ -44,4 +48,7 @@ class ElementsWindow : public wxMiniFrame {
     wxGrid* grid;
     int selectedRow = -1;
     int selectedCol = -1;
+    // The cell whose tooltip is shown, so that moving within a cell does not reset it.
+    int tipRow = -1;
+    int tipCol = -1;
 };

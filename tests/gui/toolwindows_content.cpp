@@ -124,6 +124,37 @@ TEST_F(ElementsWindowTest, CtrlClickChangesTheSelectedAtoms) {
     EXPECT_EQ(w->getSelectedCol(), col);
 }
 
+// Hovering a cell tells what a click and a Ctrl+click on it do; empty cells tell nothing.
+TEST(ElementsWindowAlone, CellsTellWhatAClickAndACtrlClickDo) {
+    auto* parent = new wxFrame(nullptr, wxID_ANY, "parent");
+    std::vector<wxString> names = {"C", "H", "N", "O"};
+    std::vector<wxColour> colours(names.size(), wxColour(200, 10, 10));
+    wxString current = "C";
+    auto* w = new ElementsWindow(parent, wxID_ANY, "Elements", names, colours, current);
+    w->Show();
+    kvtest::pump();
+    wxWindow* cells = w->getGrid()->GetGridWindow();
+    auto hover = [&](int row, int col) {
+        const wxRect rect = w->getGrid()->CellToRect(row, col);
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetPosition(w->getGrid()->CalcScrolledPosition(rect.GetPosition()) +
+                           wxPoint(20, 20));
+        motion.SetEventObject(cells);
+        cells->ProcessWindowEvent(motion);
+        return cells->GetToolTipText().utf8_string();
+    };
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string tip = hover(static_cast<int>(i / 3), static_cast<int>(i % 3));
+        const std::string name = names[i].utf8_string();
+        EXPECT_EQ(tip, "Click: new atoms are " + name +
+                           "\nCtrl+click: also change the selected atoms to " + name);
+    }
+    EXPECT_EQ(hover(1, 2), "") << "an empty cell";
+    EXPECT_NE(hover(0, 1), "") << "back on an element";
+    parent->Destroy();
+    kvtest::pump();
+}
+
 TEST(ElementsWindowAlone, EmptyCellsSendNothingAndAreNeverMarked) {
     auto* parent = new wxFrame(nullptr, wxID_ANY, "parent");
     std::vector<wxString> names = {"C", "H", "N", "O", "F", "P", "S", "Cl", "Br", "I"};
