@@ -80,6 +80,9 @@ class Model : public virtual Geometry {
     AtomVector atoms;
     BondVector bonds;
     std::unordered_set<AtomPtr> selection;
+    // The selected atoms in the order they were selected (measurements read it). May hold atoms
+    // that have since left the selection; getSelectionOrder filters them out.
+    AtomVector selectionOrder;
     ElementPtr currentElement;
     // Written by the main window, read by the render thread every frame: atomic.
     std::atomic<MolModel> molModel{MolModel::BallAndStick};
@@ -147,6 +150,9 @@ class Model : public virtual Geometry {
     uint32_t getSelectedCount() const;
     AtomPtr getSelectedAtom() const;
     AtomVector getSelectedAtoms() const;
+    // The selected atoms in the order they joined the selection (a whole-molecule or bonded
+    // selection adds its atoms in one go, in model or walk order).
+    AtomVector getSelectionOrder() const;
     // do_selectAtom, do_selectAll and do_deselectAll are for code that already holds `mutex`
     // (inserting a fragment selects the inserted atoms that way).
     void do_selectAtom(const AtomPtr& atom, bool select);

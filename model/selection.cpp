@@ -1,4 +1,5 @@
 // The selection, the multi-selection outline and moving atoms as a group.
+#include <algorithm>
 #include <unordered_map>
 
 #include "Model.h"
@@ -21,11 +22,40 @@ AtomVector Model::getSelectedAtoms() const {
     return AtomVector(selection.begin(), selection.end());
 }
 
+namespace {
+
+// The atoms of `order` still in the selection, each once at its latest place. The order list is
+// only ever appended to: atoms that leave the selection (deselected, deleted, cleared) are
+// dropped here instead of searched for on every change.
+AtomVector currentOrder(const AtomVector& order, const std::unordered_set<AtomPtr>& selection) {
+    AtomVector result;
+    result.reserve(selection.size());
+    std::unordered_set<const Atom*> seen;
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (selection.contains(*it) && seen.insert(it->get()).second)
+            result.push_back(*it);
+    std::reverse(result.begin(), result.end());
+    return result;
+}
+
+void rememberSelected(AtomVector& order, const std::unordered_set<AtomPtr>& selection,
+                      const AtomPtr& atom) {
+    if (order.size() >= 2 * selection.size() + 64)
+        order = currentOrder(order, selection);
+    order.push_back(atom);
+}
+
+} // namespace
+
+AtomVector Model::getSelectionOrder() const {
+    return currentOrder(selectionOrder, selection);
+}
+
 void Model::do_selectAtom(const AtomPtr& atom, bool select) {
-    if (select)
-        selection.insert(atom);
-    else
+    if (!select)
         selection.erase(atom);
+    else if (selection.insert(atom).second)
+        rememberSelected(selectionOrder, selection, atom);
 }
 
 void Model::selectAtom(const AtomPtr& atom, bool select) {
@@ -38,12 +68,14 @@ bool Model::toggleAtom(const AtomPtr& atom) {
     if (selection.erase(atom) != 0)
         return false;
     selection.insert(atom);
+    rememberSelected(selectionOrder, selection, atom);
     return true;
 }
 
 void Model::do_selectAll() {
     selection.clear();
     selection.insert(atoms.begin(), atoms.end());
+    selectionOrder = atoms;
 }
 
 void Model::selectAll() {
@@ -53,6 +85,7 @@ void Model::selectAll() {
 
 void Model::do_deselectAll() {
     selection.clear();
+    selectionOrder.clear();
 }
 
 void Model::deselectAll() {
@@ -64,8 +97,14 @@ void Model::selectAllBonded(const AtomPtr& atom) {
     std::lock_guard lock(mutex);
     std::unordered_set<AtomPtr> found{atom};
     findAllBonded(atom, found);
+    // The clicked atom first, the others in model order.
+    do_selectAtom(atom, true);
+    for (const AtomPtr& a : atoms)
+        if (a != atom && found.contains(a))
+            do_selectAtom(a, true);
+    // Atoms reached through bonds that are not in the model's atom list (not expected).
     for (const AtomPtr& a : found)
-        selection.insert(a);
+        do_selectAtom(a, true);
 }
 
 void Model::findAllBonded(const AtomPtr& atom, std::unordered_set<AtomPtr>& found) const {
