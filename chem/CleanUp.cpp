@@ -1,0 +1,172 @@
+// Force-field clean-up on an RDKit copy of the atoms.
+#include "CleanUp.h"
+
+#include <cstdio>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <ForceField/ForceField.h>
+#include <GraphMol/Conformer.h>
+#include <GraphMol/ForceFieldHelpers/MMFF/AtomTyper.h>
+#include <GraphMol/ForceFieldHelpers/MMFF/Builder.h>
+#include <GraphMol/ForceFieldHelpers/UFF/AtomTyper.h>
+#include <GraphMol/ForceFieldHelpers/UFF/Builder.h>
+#include <GraphMol/MolOps.h>
+#include <GraphMol/RWMol.h>
+#include <GraphMol/Trajectory/Snapshot.h>
+
+#include "Bridge.h"
+#include "ChemJob.h"
+#include "model/CLocale.h"
+
+namespace KV::Chem {
+
+CleanUp::CleanUp(const Fragment& fragment, const std::vector<bool>& fixed) {
+    if (fragment.first.empty())
+        return;
+    try {
+        molecule = toRDKit(fragment);
+        // Every hydrogen is an atom in the model, so no implicit ones are added: a hydrogenated
+        // molecule gets its true energy, and an atom short of hydrogens is typed as a radical.
+        // Aromatic perception lets MMFF94 type rings drawn with alternating bonds.
+        RDKit::MolOps::sanitizeMol(*molecule);
+    } catch (const std::exception&) {
+        // An unusual valence or element: no force field types it.
+        molecule.reset();
+        return;
+    }
+    try {
+        RDKit::MMFF::MMFFMolProperties properties(*molecule);
+        if (properties.isValid()) {
+            ff.reset(RDKit::MMFF::constructForceField(*molecule, &properties));
+            name = "MMFF94";
+        } else if (RDKit::UFF::getAtomTypes(*molecule).second) {
+            ff.reset(RDKit::UFF::constructForceField(*molecule));
+            name = "UFF";
+        }
+    } catch (const std::exception&) {
+        ff.reset();
+        name.clear();
+    }
+    if (!ff)
+        return;
+    for (size_t i = 0; i < fixed.size() && i < fragment.first.size(); ++i)
+        if (fixed[i])
+            ff->fixedPoints().push_back(unsigned(i));
+    ff->initialize();
+}
+
+CleanUp::~CleanUp() = default;
+
+bool CleanUp::run(unsigned iterations) {
+    if (!ff || done)
+        return done;
+    // A snapshot per iteration counts the iterations the minimiser actually ran.
+    RDKit::SnapshotVect snapshots;
+    done = ff->minimize(1, &snapshots, iterations) == 0;
+    stepCount += std::max<unsigned>(unsigned(snapshots.size()), done ? 0u : iterations);
+    return done;
+}
+
+double CleanUp::energy() const {
+    return ff ? ff->calcEnergy() : 0.0;
+}
+
+std::vector<glm::vec3> CleanUp::positions() const {
+    std::vector<glm::vec3> result;
+    if (!molecule)
+        return result;
+    const RDKit::Conformer& conf = molecule->getConformer();
+    result.reserve(conf.getNumAtoms());
+    for (const RDGeom::Point3D& p : conf.getPositions())
+        result.emplace_back(float(p.x), float(p.y), float(p.z));
+    return result;
+}
+
+unsigned CleanUp::roundFor(size_t atoms) {
+    // About 20 000 atom-iterations take a few tens of milliseconds.
+    const size_t n = atoms == 0 ? 1000 : 20000 / atoms;
+    return unsigned(std::clamp<size_t>(n, 10, 1000));
+}
+
+ModelCleanUp::ModelCleanUp(std::shared_ptr<Model> model_, bool selectedOnly)
+    : model(std::move(model_)) {
+    std::lock_guard lock(model->mutex);
+    atoms = model->atoms;
+    const bool someSelected = selectedOnly && !model->selection.empty();
+    std::unordered_map<const Atom*, AtomPtr> copies;
+    copies.reserve(atoms.size());
+    for (const AtomPtr& atom : atoms) {
+        AtomPtr c = Atom::create(atom->element, atom->position);
+        copies.emplace(atom.get(), c);
+        copy.first.push_back(c);
+        before.push_back(atom->position);
+        fixed.push_back(someSelected && !model->selection.contains(atom));
+    }
+    for (const BondPtr& bond : model->bonds) {
+        auto a = copies.find(bond->atom1.get()), b = copies.find(bond->atom2.get());
+        if (a != copies.end() && b != copies.end())
+            copy.second.push_back(Bond::create(a->second, b->second, bond->order));
+    }
+    after = before;
+}
+
+void ModelCleanUp::writeBack(const std::vector<glm::vec3>& positions) {
+    std::lock_guard lock(model->mutex);
+    // Atoms deleted meanwhile (an undo, say) are left alone.
+    std::unordered_set<const Atom*> present;
+    present.reserve(model->atoms.size());
+    for (const AtomPtr& atom : model->atoms)
+        present.insert(atom.get());
+    for (size_t i = 0; i < atoms.size() && i < positions.size(); ++i)
+        if (present.contains(atoms[i].get()))
+            atoms[i]->position = positions[i];
+}
+
+void ModelCleanUp::run(ChemJob& job) {
+    // No lock here: the force field works on the copy.
+    CleanUp cleanUp(copy, fixed);
+    forceField = cleanUp.forceField();
+    if (!cleanUp.ready())
+        return;
+    const unsigned round = CleanUp::roundFor(copy.first.size());
+    while (!cleanUp.converged() && cleanUp.steps() < MAX_STEPS && !job.stopping()) {
+        cleanUp.run(std::min(round, MAX_STEPS - cleanUp.steps()));
+        const std::vector<glm::vec3> positions = cleanUp.positions();
+        writeBack(positions);
+        after = positions;
+        CLocaleScope c;
+        char text[128];
+        std::snprintf(text, sizeof text, "Cleaning up with %s: %u steps, energy %.3f kcal/mol",
+                      forceField.c_str(), cleanUp.steps(), cleanUp.energy());
+        job.report(text);
+    }
+    converged = cleanUp.converged();
+    steps = cleanUp.steps();
+    energy = cleanUp.energy();
+}
+
+std::string ModelCleanUp::describe() const {
+    return describeCleanUp(forceField, converged, steps, energy);
+}
+
+std::string describeCleanUp(const std::string& forceField, bool converged, unsigned steps,
+                            double energy) {
+    if (forceField.empty())
+        return "No force field has parameters for this molecule";
+    CLocaleScope c;
+    char text[160];
+    if (converged)
+        std::snprintf(text, sizeof text,
+                      "Cleaned up with %s: converged after %u steps, energy %.3f kcal/mol",
+                      forceField.c_str(), steps, energy);
+    else
+        std::snprintf(text, sizeof text,
+                      "Cleaned up with %s: stopped after %u steps, not converged, energy %.3f "
+                      "kcal/mol",
+                      forceField.c_str(), steps, energy);
+    return text;
+}
+
+} // namespace KV::Chem

@@ -1,0 +1,100 @@
+// Force-field clean-up: energy minimisation of a fragment with MMFF94, or UFF where MMFF94 has
+// no parameters, in rounds so that a caller can show progress and stop between them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "model/Model.h"
+
+namespace KV::Chem {
+class ChemJob;
+} // namespace KV::Chem
+
+namespace RDKit {
+class RWMol;
+} // namespace RDKit
+namespace ForceFields {
+class ForceField;
+} // namespace ForceFields
+
+namespace KV::Chem {
+
+class CleanUp {
+  public:
+    // Sets up a force field for the fragment's atoms and bonds at their current positions.
+    // Atoms with `fixed[i]` true keep their place (a shorter or empty vector fixes nothing).
+    explicit CleanUp(const Fragment& fragment, const std::vector<bool>& fixed = {});
+    ~CleanUp();
+    CleanUp(const CleanUp&) = delete;
+    CleanUp& operator=(const CleanUp&) = delete;
+
+    // "MMFF94", "UFF", or empty when no force field has parameters for the molecule.
+    const std::string& forceField() const { return name; }
+    bool ready() const { return ff != nullptr; }
+
+    // Runs at most `iterations` minimiser iterations; true once converged. Does nothing (and
+    // answers false) without a force field.
+    bool run(unsigned iterations);
+    bool converged() const { return done; }
+    // Minimiser iterations run so far.
+    unsigned steps() const { return stepCount; }
+    // Energy at the current positions in kcal/mol.
+    double energy() const;
+    // The current positions, in the fragment's atom order.
+    std::vector<glm::vec3> positions() const;
+
+    // Iterations per round that keep one round near `milliseconds` for a molecule of this
+    // size (at least 10, at most 1000).
+    static unsigned roundFor(size_t atoms);
+
+  private:
+    std::unique_ptr<RDKit::RWMol> molecule;
+    std::unique_ptr<ForceFields::ForceField> ff;
+    std::string name;
+    unsigned stepCount = 0;
+    bool done = false;
+};
+
+// A clean-up of the model's molecule on a worker. The constructor (main thread) copies the atoms,
+// bonds and positions under the model's lock; run (worker) minimises that copy in rounds and after
+// each round writes the positions back under the lock, to the atoms still in the model. With
+// selected atoms only they move, the others hold still; with none selected all atoms move.
+class ModelCleanUp {
+  public:
+    // Most minimiser iterations of one clean-up.
+    static constexpr unsigned MAX_STEPS = 20000;
+
+    ModelCleanUp(std::shared_ptr<Model> model, bool selectedOnly);
+    void run(ChemJob& job);
+
+    // Valid once run has returned.
+    std::string forceField;
+    bool converged = false;
+    unsigned steps = 0;
+    double energy = 0.0;
+    // The atoms that were given to the force field, with their positions before and after.
+    AtomVector atoms;
+    std::vector<glm::vec3> before;
+    std::vector<glm::vec3> after;
+
+    // The status line's account of the outcome.
+    std::string describe() const;
+
+  private:
+    std::shared_ptr<Model> model;
+    Fragment copy;
+    std::vector<bool> fixed;
+    void writeBack(const std::vector<glm::vec3>& positions);
+};
+
+// The status line's account of a finished clean-up: "Cleaned up with MMFF94: converged after
+// 12 steps, energy -3.456 kcal/mol", "... stopped after 40 steps, not converged", or "No force
+// field has parameters for this molecule".
+std::string describeCleanUp(const std::string& forceField, bool converged, unsigned steps,
+                            double energy);
+
+} // namespace KV::Chem

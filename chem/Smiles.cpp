@@ -1,0 +1,280 @@
+// SMILES strings and MOL blocks in, canonical SMILES out.
+#include "Smiles.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include <ForceField/ForceField.h>
+#include <GraphMol/Conformer.h>
+#include <GraphMol/DistGeomHelpers/Embedder.h>
+#include <GraphMol/FileParsers/FileParsers.h>
+#include <GraphMol/ForceFieldHelpers/MMFF/AtomTyper.h>
+#include <GraphMol/ForceFieldHelpers/MMFF/Builder.h>
+#include <GraphMol/ForceFieldHelpers/UFF/AtomTyper.h>
+#include <GraphMol/ForceFieldHelpers/UFF/Builder.h>
+#include <GraphMol/MolOps.h>
+#include <GraphMol/RWMol.h>
+#include <GraphMol/SmilesParse/SmilesParse.h>
+#include <GraphMol/SmilesParse/SmilesWrite.h>
+
+#include "Bridge.h"
+
+namespace KV::Chem {
+
+namespace {
+
+std::string trim(const std::string& text) {
+    auto space = [](unsigned char c) { return std::isspace(c) != 0; };
+    auto begin = std::find_if_not(text.begin(), text.end(), space);
+    auto end = std::find_if_not(text.rbegin(), std::string::const_reverse_iterator(begin), space);
+    return std::string(begin, end.base());
+}
+
+// RDKit's messages carry the class of the problem first; keep them to one short line.
+std::string shortReason(const std::exception& e) {
+    std::string text = e.what();
+    text = text.substr(0, text.find('\n'));
+    if (text.size() > 160)
+        text = text.substr(0, 157) + "...";
+    return text;
+}
+
+// Most minimiser iterations spent relaxing a new molecule, in rounds between stop checks.
+constexpr unsigned RELAX_ITERATIONS = 10000;
+constexpr unsigned RELAX_ROUND = 200;
+
+// Relaxes the molecule's conformer with MMFF94, or UFF when MMFF94 lacks parameters; a molecule
+// neither covers keeps its embedded geometry. Returns false when stopped.
+bool relax(RDKit::RWMol& mol, const std::atomic<bool>* stop) {
+    std::unique_ptr<ForceFields::ForceField> ff;
+    RDKit::MMFF::MMFFMolProperties properties(mol);
+    if (properties.isValid()) {
+        ff.reset(RDKit::MMFF::constructForceField(mol, &properties));
+    } else if (RDKit::UFF::getAtomTypes(mol).second) {
+        ff.reset(RDKit::UFF::constructForceField(mol));
+    } else {
+        return true;
+    }
+    ff->initialize();
+    for (unsigned done = 0; done < RELAX_ITERATIONS; done += RELAX_ROUND) {
+        if (stop && stop->load())
+            return false;
+        if (ff->minimize(RELAX_ROUND) == 0)
+            break;
+    }
+    return true;
+}
+
+void centre(RDKit::Conformer& conf) {
+    if (conf.getNumAtoms() == 0)
+        return;
+    RDGeom::Point3D sum(0, 0, 0);
+    for (const RDGeom::Point3D& p : conf.getPositions())
+        sum += p;
+    sum /= double(conf.getNumAtoms());
+    for (RDGeom::Point3D& p : conf.getPositions())
+        p -= sum;
+}
+
+bool isFlat(const RDKit::Conformer& conf) {
+    const auto& positions = conf.getPositions();
+    if (!conf.is3D())
+        return true;
+    return positions.size() > 1 &&
+           std::all_of(positions.begin(), positions.end(),
+                       [&](const RDGeom::Point3D& p) { return p.z == positions[0].z; });
+}
+
+} // namespace
+
+size_t Parsed::heavyAtoms() const {
+    if (!molecule)
+        return 0;
+    size_t count = 0;
+    for (const RDKit::Atom* atom : molecule->atoms())
+        count += atom->getAtomicNum() != 1;
+    return count;
+}
+
+Parsed parseSmiles(const std::string& text) {
+    Parsed result;
+    std::string smiles = trim(text);
+    if (smiles.empty()) {
+        result.error = "The SMILES string is empty";
+        return result;
+    }
+    // A name may follow the string after white space.
+    smiles = smiles.substr(0, smiles.find_first_of(" \t\r\n\v\f"));
+    RDKit::SmilesParserParams params;
+    params.allowCXSMILES = false;
+    params.parseName = false;
+    params.removeHs = false;
+    std::unique_ptr<RDKit::RWMol> mol;
+    try {
+        mol.reset(RDKit::SmilesToMol(smiles, params));
+    } catch (const std::exception& e) {
+        result.error = "\"" + smiles + "\" is not a valid molecule: " + shortReason(e);
+        return result;
+    }
+    if (!mol) {
+        result.error = "\"" + smiles + "\" is not a SMILES string";
+        return result;
+    }
+    if (mol->getNumAtoms() == 0) {
+        result.error = "The SMILES string has no atoms";
+        return result;
+    }
+    RDKit::MolOps::addHs(*mol);
+    result.molecule = std::move(mol);
+    return result;
+}
+
+bool looksLikeMolBlock(const std::string& text) {
+    return text.find("M  END") != std::string::npos || text.find("V2000") != std::string::npos ||
+           text.find("V3000") != std::string::npos;
+}
+
+Parsed parseMolBlock(const std::string& text) {
+    Parsed result;
+    std::unique_ptr<RDKit::RWMol> mol;
+    try {
+        mol.reset(RDKit::MolBlockToMol(text, true, false, true));
+    } catch (const std::exception& e) {
+        result.error = "Not a readable MOL block: " + shortReason(e);
+        return result;
+    }
+    if (!mol || mol->getNumAtoms() == 0) {
+        result.error = "The MOL block has no atoms";
+        return result;
+    }
+    result.has3D = mol->getNumConformers() > 0 && !isFlat(mol->getConformer());
+    if (!result.has3D)
+        mol->clearConformers();
+    // Hydrogens the block leaves implicit become atoms, placed from the others when in 3D.
+    RDKit::MolOps::addHs(*mol, false, result.has3D);
+    result.molecule = std::move(mol);
+    return result;
+}
+
+Built build3D(const Parsed& parsed, const Model& model, const std::atomic<bool>* stop) {
+    Built result;
+    if (!parsed.molecule) {
+        result.error = parsed.error.empty() ? "Nothing to insert" : parsed.error;
+        return result;
+    }
+    // The worker's own copy: the parsed molecule may be shared with the caller.
+    RDKit::RWMol mol(*parsed.molecule);
+
+    // Refuse unknown elements before the costly part.
+    std::set<std::string> unknown;
+    for (const RDKit::Atom* atom : mol.atoms()) {
+        if (atom->getAtomicNum() == 0) {
+            result.error = "The molecule has an atom of no element";
+            return result;
+        }
+        if (!model.findElementByName(atom->getSymbol()))
+            unknown.insert(atom->getSymbol());
+    }
+    if (!unknown.empty()) {
+        const std::vector<std::string> names(unknown.begin(), unknown.end());
+        result.error = joinNames(names) +
+                       (names.size() == 1 ? " is not an element" : " are not elements") +
+                       " of the configuration";
+        return result;
+    }
+
+    if (!parsed.has3D) {
+        RDKit::DGeomHelpers::EmbedParameters params(RDKit::DGeomHelpers::ETKDGv3);
+        params.randomSeed = EMBED_SEED;
+        params.numThreads = 1;
+        int id = -1;
+        try {
+            id = RDKit::DGeomHelpers::EmbedMolecule(mol, params);
+            if (id < 0 && !(stop && stop->load())) {
+                // Large or strained molecules often embed from random starting points.
+                params.useRandomCoords = true;
+                id = RDKit::DGeomHelpers::EmbedMolecule(mol, params);
+            }
+        } catch (const std::exception&) {
+            id = -1;
+        }
+        if (stop && stop->load()) {
+            result.stopped = true;
+            return result;
+        }
+        if (id < 0) {
+            result.error = "No 3D arrangement of the atoms was found";
+            return result;
+        }
+        try {
+            if (!relax(mol, stop)) {
+                result.stopped = true;
+                return result;
+            }
+        } catch (const std::exception&) {
+            // Relaxation is a refinement: the embedded geometry stands on its own.
+        }
+    }
+    centre(mol.getConformer());
+
+    Conversion conversion = fromRDKit(mol, model);
+    if (!conversion.unknownElements.empty()) {
+        result.error = joinNames(conversion.unknownElements) + " not in the configuration";
+        return result;
+    }
+    if (!conversion.error.empty()) {
+        result.error = "The molecule cannot be built: " + conversion.error;
+        return result;
+    }
+    if (conversion.refusedBonds > 0) {
+        result.error = conversion.refusedBonds == 1
+                           ? "One bond is not allowed by the configuration"
+                           : std::to_string(conversion.refusedBonds) +
+                                 " bonds are not allowed by the configuration";
+        return result;
+    }
+    result.fragment = std::move(conversion.fragment);
+    return result;
+}
+
+Built smilesTo3D(const std::string& text, const Model& model, const std::atomic<bool>* stop) {
+    Parsed parsed = parseSmiles(text);
+    if (!parsed.molecule) {
+        Built result;
+        result.error = parsed.error;
+        return result;
+    }
+    return build3D(parsed, model, stop);
+}
+
+std::string toSmiles(const Fragment& fragment) {
+    if (fragment.first.empty())
+        return {};
+    std::unique_ptr<RDKit::RWMol> mol;
+    try {
+        mol = toRDKit(fragment);
+    } catch (const BridgeError&) {
+        return {};
+    }
+    try {
+        RDKit::RWMol sanitized(*mol);
+        RDKit::MolOps::sanitizeMol(sanitized);
+        // The hydrogen atoms become counts on their heavy atoms (which allow no implicit ones).
+        RDKit::MolOps::removeHs(sanitized);
+        return RDKit::MolToSmiles(sanitized);
+    } catch (const std::exception&) {
+        // An unusual valence: write the graph as it stands, without aromatic perception.
+    }
+    mol->updatePropertyCache(false);
+    RDKit::MolOps::removeHs(*mol, false, false, false);
+    mol->updatePropertyCache(false);
+    try {
+        // Atoms short of hydrogens are written in brackets, as radicals.
+        RDKit::MolOps::assignRadicals(*mol);
+    } catch (const std::exception&) {
+    }
+    return RDKit::MolToSmiles(*mol);
+}
+
+} // namespace KV::Chem

@@ -1,0 +1,198 @@
+// SMILES strings and MOL blocks in, canonical SMILES out.
+#include <map>
+#include <string>
+
+#include <set>
+
+#include <glm/geometric.hpp>
+#include <gtest/gtest.h>
+
+#include "chem/Smiles.h"
+#include "model/Model.h"
+
+namespace {
+
+std::unique_ptr<KV::Model> programModel(const KV::Settings& settings) {
+    return std::make_unique<KV::Model>(std::string(KV_SOURCE_DIR) + "/resources", "config",
+                                       settings);
+}
+
+std::string formula(const KV::Fragment& f) {
+    std::map<std::string, int> counts;
+    for (const KV::AtomPtr& a : f.first)
+        ++counts[a->element->name];
+    std::string text;
+    for (const auto& [name, n] : counts)
+        text += name + (n > 1 ? std::to_string(n) : "");
+    return text;
+}
+
+std::map<int, int> bondOrders(const KV::Fragment& f) {
+    std::map<int, int> counts;
+    for (const KV::BondPtr& b : f.second)
+        ++counts[b->order];
+    return counts;
+}
+
+class Smiles : public ::testing::Test {
+  protected:
+    KV::Settings settings;
+    std::unique_ptr<KV::Model> model = programModel(settings);
+};
+
+TEST_F(Smiles, BuildsHydrogenatedMoleculesWithTheirBonds) {
+    struct Case {
+        const char* smiles;
+        const char* formula;
+        std::map<int, int> orders; // bond order -> count
+    };
+    const Case cases[] = {
+        {"CCO", "C2H6O", {{1, 8}}},
+        {"C=C", "C2H4", {{1, 4}, {2, 1}}},
+        {"C#N", "CHN", {{1, 1}, {3, 1}}},
+        {"c1ccccc1", "C6H6", {{1, 9}, {2, 3}}},
+        {"OC(=O)c1ccccc1Cl", "C7ClH5O2", {{1, 11}, {2, 4}}},
+        {"  CC(C)=O  acetone", "C3H6O", {{1, 8}, {2, 1}}},
+        {"[H][H]", "H2", {{1, 1}}},
+        {"C[Si](C)(C)C", "C4H12Si", {{1, 16}}},
+        {"CS(=O)(=O)O", "CH4O3S", {{1, 6}, {2, 2}}},
+        {"CCO.O", "C2H8O2", {{1, 10}}},
+    };
+    for (const Case& c : cases) {
+        KV::Chem::Built built = KV::Chem::smilesTo3D(c.smiles, *model);
+        ASSERT_TRUE(built.ok()) << c.smiles << ": " << built.error;
+        EXPECT_EQ(formula(built.fragment), c.formula) << c.smiles;
+        EXPECT_EQ(bondOrders(built.fragment), c.orders) << c.smiles;
+    }
+}
+
+TEST_F(Smiles, GeometryIsThreeDimensionalRelaxedAndRepeatable) {
+    KV::Chem::Built a = KV::Chem::smilesTo3D("CC", *model);
+    KV::Chem::Built b = KV::Chem::smilesTo3D("CC", *model);
+    ASSERT_TRUE(a.ok());
+    ASSERT_EQ(a.fragment.first.size(), 8u);
+    for (size_t i = 0; i < a.fragment.first.size(); ++i)
+        EXPECT_EQ(a.fragment.first[i]->position, b.fragment.first[i]->position) << i;
+    // Relaxed with MMFF94: the C-C bond of ethane is close to 1.51 angstrom, C-H to 1.09, and the
+    // molecule sits around the origin.
+    glm::vec3 sum(0.0f);
+    for (const KV::AtomPtr& atom : a.fragment.first)
+        sum += atom->position;
+    EXPECT_LT(glm::length(sum / 8.0f), 1e-4f);
+    for (const KV::BondPtr& bond : a.fragment.second) {
+        const float length = glm::length(bond->atom1->position - bond->atom2->position);
+        const bool cc = bond->atom1->element == bond->atom2->element;
+        EXPECT_NEAR(length, cc ? 1.51f : 1.09f, 0.02f);
+    }
+    // Not flat.
+    std::set<float> zs;
+    for (const KV::AtomPtr& atom : a.fragment.first)
+        zs.insert(atom->position.z);
+    EXPECT_GT(zs.size(), 2u);
+}
+
+TEST_F(Smiles, RefusesWhatCannotBeBuiltWithAReason) {
+    struct Case {
+        const char* smiles;
+        const char* reasonPart;
+    };
+    const Case cases[] = {
+        {"", "empty"},
+        {"   ", "empty"},
+        {"C1CC", "not a SMILES string"},
+        {"hello", "not a SMILES string"},
+        {"C(C", "not a SMILES string"},
+        {"C(C)(C)(C)(C)C", "valence"},
+        {"[Xe]", "Xe is not an element of the configuration"},
+        {"[U]F.[Na]Cl", "Na and U are not elements of the configuration"},
+        {"*C", "no element"},
+        {"[Cl][Cl]=O", "valence"},
+    };
+    for (const Case& c : cases) {
+        KV::Chem::Built built = KV::Chem::smilesTo3D(c.smiles, *model);
+        EXPECT_FALSE(built.ok()) << c.smiles;
+        EXPECT_TRUE(built.fragment.first.empty()) << c.smiles;
+        EXPECT_NE(built.error.find(c.reasonPart), std::string::npos)
+            << c.smiles << ": " << built.error;
+    }
+}
+
+TEST_F(Smiles, StopBeforeTheWorkGivesNothing) {
+    std::atomic<bool> stop{true};
+    KV::Chem::Built built = KV::Chem::smilesTo3D("CCCCCCCC", *model, &stop);
+    EXPECT_TRUE(built.stopped);
+    EXPECT_FALSE(built.ok());
+    EXPECT_TRUE(built.fragment.first.empty());
+}
+
+TEST_F(Smiles, MolBlocksKeepTheirCoordinatesOrAreEmbedded) {
+    // Water in 3D with its hydrogens; formaldehyde as a flat drawing without them.
+    const std::string water = "water\n  test\n\n  3  2  0  0  0  0  0  0  0  0999 V2000\n"
+                              "    0.0000    0.0000    0.1173 O   0  0\n"
+                              "    0.0000    0.7572   -0.4692 H   0  0\n"
+                              "    0.0000   -0.7572   -0.4692 H   0  0\n"
+                              "  1  2  1  0\n  1  3  1  0\nM  END\n";
+    ASSERT_TRUE(KV::Chem::looksLikeMolBlock(water));
+    KV::Chem::Parsed parsed = KV::Chem::parseMolBlock(water);
+    ASSERT_TRUE(parsed.molecule) << parsed.error;
+    EXPECT_TRUE(parsed.has3D);
+    KV::Chem::Built built = KV::Chem::build3D(parsed, *model);
+    ASSERT_TRUE(built.ok()) << built.error;
+    EXPECT_EQ(formula(built.fragment), "H2O");
+    EXPECT_NEAR(glm::length(built.fragment.first[0]->position - built.fragment.first[1]->position),
+                0.9572f, 1e-3f);
+
+    const std::string formaldehyde = "\n\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n"
+                                     "    0.0000    0.0000    0.0000 C   0  0\n"
+                                     "    1.2000    0.0000    0.0000 O   0  0\n"
+                                     "  1  2  2  0\nM  END\n";
+    parsed = KV::Chem::parseMolBlock(formaldehyde);
+    ASSERT_TRUE(parsed.molecule) << parsed.error;
+    EXPECT_FALSE(parsed.has3D);
+    built = KV::Chem::build3D(parsed, *model);
+    ASSERT_TRUE(built.ok()) << built.error;
+    EXPECT_EQ(formula(built.fragment), "CH2O");
+
+    EXPECT_FALSE(KV::Chem::looksLikeMolBlock("CCO"));
+    EXPECT_FALSE(KV::Chem::parseMolBlock("not\na\nmol block\nM  END\n").molecule);
+}
+
+TEST_F(Smiles, WritesCanonicalSmilesOfTheHeavyAtomGraph) {
+    // Round trips through the 3D builder: the model's explicit hydrogens become implicit ones,
+    // alternating rings come out aromatic.
+    const std::pair<const char*, const char*> cases[] = {
+        {"OCC", "CCO"},
+        {"C1=CC=CC=C1", "c1ccccc1"},
+        {"Cn1cnc2c1c(=O)n(C)c(=O)n2C", "Cn1c(=O)c2c(ncn2C)n(C)c1=O"},
+        {"C#N", "C#N"},
+        {"[H][H]", "[H][H]"},
+        {"O", "O"},
+    };
+    for (const auto& [in, out] : cases) {
+        KV::Chem::Built built = KV::Chem::smilesTo3D(in, *model);
+        ASSERT_TRUE(built.ok()) << in << ": " << built.error;
+        EXPECT_EQ(KV::Chem::toSmiles(built.fragment), out) << in;
+    }
+}
+
+TEST_F(Smiles, WritesAtomsShortOfHydrogensAndUnusualValencesAsTheyAre) {
+    auto C = model->findElementByName("C");
+    auto H = model->findElementByName("H");
+    // A lone carbon and a CH2 fragment: no hydrogens are invented.
+    auto c = KV::Atom::create(C, {});
+    EXPECT_EQ(KV::Chem::toSmiles({{c}, {}}), "[C]");
+    auto h1 = KV::Atom::create(H, {1, 0, 0}), h2 = KV::Atom::create(H, {0, 1, 0});
+    EXPECT_EQ(KV::Chem::toSmiles({{c, h1, h2}, {KV::Bond::create(c, h1), KV::Bond::create(c, h2)}}),
+              "[CH2]");
+    // Five bonds on a carbon: does not sanitise, still written.
+    KV::Fragment five{{c}, {}};
+    for (int i = 0; i < 5; ++i) {
+        auto other = KV::Atom::create(C, {float(i), 1, 0});
+        five.first.push_back(other);
+        five.second.push_back(KV::Bond::create(c, other));
+    }
+    EXPECT_EQ(KV::Chem::toSmiles(five), "[C]C([C])([C])([C])[C]");
+    EXPECT_EQ(KV::Chem::toSmiles({}), "");
+}
+
+} // namespace
