@@ -21,6 +21,9 @@ void pause(unsigned int milliseconds) {
 Shaping::Shaping(Step step_, unsigned int sleep_) : step(std::move(step_)), sleep(sleep_) {}
 
 Shaping::~Shaping() {
+    // The owner of the hooks may already be partly gone.
+    onStarted = nullptr;
+    onStopped = nullptr;
     stop();
 }
 
@@ -30,6 +33,8 @@ void Shaping::start() {
     // A run ends only through stop(), which joins; this is a guard, not a path.
     if (thread.joinable())
         thread.join();
+    if (onStarted)
+        onStarted();
     thread = std::thread(&Shaping::run, this);
 }
 
@@ -38,6 +43,13 @@ void Shaping::stop() {
         return;
     if (thread.joinable())
         thread.join();
+    if (onStopped)
+        onStopped();
+}
+
+void Shaping::setRunHooks(std::function<void()> started, std::function<void()> stopped) {
+    onStarted = std::move(started);
+    onStopped = std::move(stopped);
 }
 
 void Shaping::toggle() {

@@ -29,11 +29,17 @@ class Shaping {
     void setSleep(unsigned int milliseconds);
     unsigned int getSleep() const;
 
+    // Called on the calling thread: `started` in start() before the worker begins, `stopped` in
+    // stop() once the worker has been joined, so that a run can be looked at as a whole.
+    void setRunHooks(std::function<void()> started, std::function<void()> stopped);
+
     // The worker loop; runs on the worker thread only.
     void run();
 
   private:
     Step step;
+    std::function<void()> onStarted;
+    std::function<void()> onStopped;
     std::thread thread;
     std::atomic<bool> running{false};
     std::atomic<unsigned int> sleep;

@@ -149,6 +149,7 @@ Frame::Frame() : wxFrame(nullptr, wxID_ANY, "New - Korvane") {
 
     shaping = std::make_unique<KV::Shaping>([this](bool first) { makeShapingStep(first); },
                                             static_cast<unsigned>(settings.shapingSleep));
+    watchShapingRuns();
     tutorial = std::make_unique<KV::Tutorial>(model);
 
     Bind(EVT_CANVAS_SIZE, &Frame::OnCanvasSize, this);
@@ -163,6 +164,7 @@ Frame::Frame() : wxFrame(nullptr, wxID_ANY, "New - Korvane") {
 Frame::~Frame() {
     // Normally the close handler has stopped the worker already; it must never outlive us.
     if (shaping) {
+        shaping->setRunHooks(nullptr, nullptr);
         shaping->stop();
     }
     // The renderer reads the model, whose settings live in the preferences released below:

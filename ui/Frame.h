@@ -167,6 +167,8 @@ class Frame : public wxFrame {
     void makeShapingStep(bool first);
     void OnShaping(wxCommandEvent& event);
     void OnShapingUpdate(wxThreadEvent& event);
+    // Every stop of a shaping run that moved atoms, from any path, adds a "Shaping" command.
+    void watchShapingRuns();
 
     // ---- tool windows ----
     // (registry, creation, placement and closing of the tool windows; FrameWindows.cpp)

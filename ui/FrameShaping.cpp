@@ -1,6 +1,8 @@
 // The main window's side of live shaping: the worker's step, start and stop, progress.
 #include <cstdio>
+#include <memory>
 
+#include "interaction/ShapingCommand.h"
 #include "interaction/VulkanCanvas.h"
 #include "shaping/Shaping.h"
 #include "ui/Frame.h"
@@ -41,4 +43,18 @@ void Frame::OnShapingUpdate(wxThreadEvent& event) {
         window->update(event.GetString().utf8_string(), formatFloat(model->fluct.load()));
     }
     canvas->Refresh(false);
+}
+
+void Frame::watchShapingRuns() {
+    // The positions when the run started; only the main thread starts and stops runs.
+    auto start = std::make_shared<ShapingCommand::Positions>();
+    shaping->setRunHooks([this, start] { *start = ShapingCommand::snapshot(*model); },
+                         [this, start] {
+                             std::unique_ptr<ShapingCommand> run =
+                                 ShapingCommand::fromRun(model, *start);
+                             start->clear();
+                             if (run) {
+                                 submit(run.release(), true);
+                             }
+                         });
 }

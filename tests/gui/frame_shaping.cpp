@@ -58,8 +58,8 @@ TEST_F(FrameShaping, StartsAndStopsFromMenuAndToolAndMovesTheAtoms) {
     toolClick(ID_TOOL_SHAPING);
     EXPECT_EQ(statusText(), "Shaping stopped");
     EXPECT_FALSE(f->shaping->isRunning());
-    // Shaping is no edit.
-    EXPECT_NE(menuLabel(wxID_UNDO).find("Undo Load"), std::string::npos);
+    // Each run that moved atoms is an edit of its own.
+    EXPECT_NE(menuLabel(wxID_UNDO).find("Undo Shaping"), std::string::npos);
 }
 
 TEST_F(FrameShaping, EveryStepReportsItsEnergyAsText) {
