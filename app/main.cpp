@@ -1,13 +1,18 @@
 // Process entry: the display backend is fixed before anything else runs, and what needs no
 // window is answered before the toolkit starts.
+#include <filesystem>
 #include <iostream>
 #include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include <gdk/gdk.h>
 #include <wx/log.h>
 
 #include "app/App.h"
 #include "app/CommandLine.h"
+#include "chem/Converter.h"
 
 // The renderer draws on the X11 window of the drawing panel, so GDK must not pick another backend.
 __attribute__((constructor)) static void premain() {
@@ -18,10 +23,23 @@ wxIMPLEMENT_APP_NO_MAIN(App);
 
 namespace {
 
+// The resource directory is the executable's directory, found without the toolkit.
+std::string executableDir() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : exe.parent_path().string();
+}
+
 // Writes the molecule of one file in the format of another, without a window.
-int convertFiles(const CommandLine&) {
-    std::cerr << "Converting files is not available in this build\n";
-    return 1;
+int convertFiles(const CommandLine& line) {
+    std::vector<std::string> args{"--convert", line.convertInput, line.convertOutput};
+    if (line.charge)
+        args.insert(args.end(), {"--charge", std::to_string(*line.charge)});
+    if (line.multiplicity)
+        args.insert(args.end(), {"--multiplicity", std::to_string(*line.multiplicity)});
+    if (line.keywords)
+        args.insert(args.end(), {"--keywords", *line.keywords});
+    return KV::Chem::runConverter(args, executableDir(), std::cout, std::cerr);
 }
 
 } // namespace

@@ -55,9 +55,12 @@ RDKit::Bond::BondType rdkitOrder(int32_t order) {
     }
 }
 
+// Stereo marks the model cannot keep. Chiral tags that RDKit derives from 3D coordinates are not
+// marks: the coordinates, which are kept, carry that information.
 bool hasStereo(const RDKit::ROMol& mol) {
+    const bool coordinates = mol.getNumConformers() > 0 && mol.getConformer().is3D();
     for (const RDKit::Atom* atom : mol.atoms()) {
-        if (atom->getChiralTag() != RDKit::Atom::CHI_UNSPECIFIED)
+        if (!coordinates && atom->getChiralTag() != RDKit::Atom::CHI_UNSPECIFIED)
             return true;
         int parity = 0;
         if (atom->getPropIfPresent("molParity", parity) && parity != 0)
@@ -65,6 +68,10 @@ bool hasStereo(const RDKit::ROMol& mol) {
     }
     for (const RDKit::Bond* bond : mol.bonds()) {
         if (bond->getStereo() > RDKit::Bond::STEREOANY)
+            return true;
+        int mark = 0;
+        if ((bond->getPropIfPresent("_MolFileBondStereo", mark) && mark != 0) ||
+            (bond->getPropIfPresent("_MolFileBondCfg", mark) && mark != 0))
             return true;
         switch (bond->getBondDir()) {
         case RDKit::Bond::BEGINWEDGE:

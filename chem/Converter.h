@@ -1,0 +1,36 @@
+// Command-line conversion between molecule files, without the toolkit or a display:
+//   korvane --convert INPUT OUTPUT [--charge N] [--multiplicity M] [--keywords TEXT]
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Formats.h"
+
+namespace KV::Chem {
+
+// The options the converter understands, for the program's help text.
+struct ConverterOption {
+    std::string name;        // "--charge"
+    std::string argument;    // "N"
+    std::string description; // one line
+};
+const std::vector<ConverterOption>& converterOptions();
+
+// True when the program's arguments ask for a conversion (the first one is "--convert").
+bool wantsConversion(const std::vector<std::string>& args);
+
+// Reads one input into a fragment the way the converter does: `input` is a file path whose
+// extension names the format. The result carries the refusal reason when there is one.
+ReadResult readInput(const std::string& input, const Model& model);
+
+// Runs a conversion. `args` are the program's arguments after its name, starting with
+// "--convert". Prints "Wrote N atoms and M bonds to OUTPUT" on `out` and returns 0, or prints one
+// line naming the file and the reason on `err` and returns non-zero; then no OUTPUT file is left
+// behind (an existing one stays as it was). Notes about the input (skipped records, refused
+// bonds) go to `err` as lines beginning with the input's name. `resourceDir` holds "config".
+int runConverter(const std::vector<std::string>& args, const std::string& resourceDir,
+                 std::ostream& out, std::ostream& err);
+
+} // namespace KV::Chem
