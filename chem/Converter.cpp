@@ -42,18 +42,6 @@ std::string statusReason(const ReadResult& r) {
 
 } // namespace
 
-const std::vector<ConverterOption>& converterOptions() {
-    static const std::vector<ConverterOption> options = {
-        {"--convert", "INPUT OUTPUT",
-         "convert a molecule file without a display; formats by extension"},
-        {"--charge", "N", "total charge written to quantum-chemistry inputs (default 0)"},
-        {"--multiplicity", "M",
-         "spin multiplicity written to quantum-chemistry inputs (default 1)"},
-        {"--keywords", "TEXT", "keyword line of quantum-chemistry inputs"},
-    };
-    return options;
-}
-
 bool wantsConversion(const std::vector<std::string>& args) {
     return !args.empty() && args[0] == "--convert";
 }

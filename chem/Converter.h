@@ -10,14 +10,6 @@
 
 namespace KV::Chem {
 
-// The options the converter understands, for the program's help text.
-struct ConverterOption {
-    std::string name;        // "--charge"
-    std::string argument;    // "N"
-    std::string description; // one line
-};
-const std::vector<ConverterOption>& converterOptions();
-
 // True when the program's arguments ask for a conversion (the first one is "--convert").
 bool wantsConversion(const std::vector<std::string>& args);
 
