@@ -18,6 +18,7 @@
 #include "ui/FrameSettings.h"
 #include "ui/Preferences.h"
 #include "ui/ShapingWindow.h"
+#include "ui/StatusFields.h"
 #include "ui/Tutorial.h"
 #include "ui/TutorialWindow.h"
 
@@ -141,8 +142,7 @@ Frame::Frame() : wxFrame(nullptr, wxID_ANY, "New - Korvane") {
     Fit();
 
     CreateStatusBar(5);
-    const int widths[5] = {-1, 150, 150, 100, 100};
-    SetStatusWidths(5, widths);
+    SetStatusWidths(5, STATUS_WIDTHS);
     setStatus("Ready to build");
 
     restoreGeometry();
@@ -327,6 +327,7 @@ void Frame::setStatus(std::string text) {
     for (size_t i = 0; i < info.size() && static_cast<int>(i) + 1 < fields; ++i) {
         SetStatusText(wx(info[i]), static_cast<int>(i) + 1);
     }
+    fitStatusFields(GetStatusBar(), *model);
 }
 
 bool Frame::submit(wxCommand* command, bool storeIt) {
