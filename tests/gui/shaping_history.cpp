@@ -130,4 +130,34 @@ TEST_F(ShapingHistory, ARunThatMovesNothingAddsNothing) {
     EXPECT_EQ(history(f), std::vector<std::string>{"Add atom"});
 }
 
+// Records what reaches the history, also while the window closes.
+class RecordingHistory : public wxCommandProcessor {
+  public:
+    explicit RecordingHistory(std::vector<std::string>& names_) : names(names_) {}
+    bool Submit(wxCommand* command, bool storeIt = true) override {
+        names.push_back(command->GetName().utf8_string());
+        return wxCommandProcessor::Submit(command, storeIt);
+    }
+
+  private:
+    std::vector<std::string>& names;
+};
+
+TEST(ShapingHistoryOnClose, ClosingWhileShapingRecordsTheRunFirst) {
+    clearDialogs();
+    Frame* f = openFrame();
+    f->loadFile(fixture("ethanol.kv"), true);
+    f->model->moveAtom(f->model->atoms[8], glm::vec3(1.5f, 0.0f, 0.0f));
+    std::vector<std::string> names;
+    f->commandProcessor = std::make_unique<RecordingHistory>(names);
+    const std::vector<glm::vec3> start = positions(*f->model);
+    command(ID_TOOL_SHAPING);
+    ASSERT_TRUE(waitFor([&] { return positions(*f->model) != start; }, 10000));
+
+    f->Close(true);
+    EXPECT_EQ(names, std::vector<std::string>{"Shaping"});
+    ASSERT_TRUE(waitFor([&] { return wxTopLevelWindows.Find(f) == nullptr; }));
+    wxGetApp().frame = nullptr;
+}
+
 } // namespace
