@@ -1,5 +1,7 @@
 #include "ui/Frame.h"
 
+#include <filesystem>
+
 #include <wx/artprov.h>
 #include <wx/config.h>
 #include <wx/fileconf.h>
@@ -124,7 +126,7 @@ Frame::Frame() : wxFrame(nullptr, wxID_ANY, "New - Korvane") {
     buildMenus();
     buildToolBar();
 
-    commandProcessor = std::make_unique<wxCommandProcessor>(-1);
+    commandProcessor = createHistory();
     commandProcessor->SetEditMenu(GetMenuBar()->GetMenu(1));
     commandProcessor->Initialize();
 
@@ -134,6 +136,7 @@ Frame::Frame() : wxFrame(nullptr, wxID_ANY, "New - Korvane") {
     GetMenuBar()->Check(ID_VIEW_MODEL_SF + static_cast<int>(model->molModel.load()), true);
 
     canvas = new VulkanCanvas(this, model);
+    acceptDroppedFiles();
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(toolBar, 0, wxEXPAND, 0);
@@ -193,6 +196,7 @@ void Frame::buildMenus() {
     item(file, wxID_PREFERENCES, none, HELP_FILE_PREFERENCES, wxITEM_NORMAL, &Frame::OnFile);
     file->AppendSeparator();
     item(file, wxID_EXIT, none, none, wxITEM_NORMAL, &Frame::OnFile);
+    addRecentMenu(file);
 
     auto* edit = new wxMenu;
     item(edit, wxID_UNDO, none, none, wxITEM_NORMAL, &Frame::OnEdit);
@@ -335,8 +339,16 @@ bool Frame::submit(wxCommand* command, bool storeIt) {
 }
 
 std::string Frame::getResDir() {
-    wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
-    return exe.GetPath(wxPATH_GET_VOLUME).utf8_string();
+    // The kernel's link names the executable itself, with every symbolic link resolved, so an
+    // installed program started through a link in bin/ finds the resources beside it. The
+    // bytes are kept as they are: they name the directory whatever the locale.
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error && exe.is_absolute()) {
+        return exe.parent_path().string();
+    }
+    wxFileName path(wxStandardPaths::Get().GetExecutablePath());
+    return path.GetPath(wxPATH_GET_VOLUME).utf8_string();
 }
 
 void Frame::updateUI(int id, bool checked) {

@@ -9,6 +9,7 @@
 #include <wx/aboutdlg.h>
 #include <wx/cmdproc.h>
 #include <wx/event.h>
+#include <wx/filehistory.h>
 #include <wx/frame.h>
 #include <wx/toolbar.h>
 
@@ -17,6 +18,7 @@
 
 class VulkanCanvas;
 class Preferences;
+
 namespace KV {
 class Shaping;
 class Tutorial;
@@ -44,6 +46,8 @@ enum {
     ID_HELP_TUTORIAL = 6017,
     ID_HELP_WHATSNEW = 6018,
     ID_HELP_LICENSE = 6019,
+    // File > Open Recent (its entries use the toolkit's wxID_FILE1 to wxID_FILE9).
+    ID_FILE_RECENT = 6160,
 };
 
 class Frame : public wxFrame {
@@ -190,9 +194,38 @@ class Frame : public wxFrame {
     // Contents of the About box.
     wxAboutDialogInfo aboutInfo();
 
+    // ---- the document: unsaved changes, title, recent files, dropped files ----
+    // (FrameDocument.cpp)
+    // True when the molecule has changed since it was started, loaded or saved; undoing back to
+    // that state counts as unchanged.
+    bool isModified() const;
+    // Takes the current molecule as the unchanged one (after a load, save or New).
+    void markUnchanged();
+    // The title for the current file, with a leading "*" while there are unsaved changes.
+    void refreshTitle();
+    // Asks whether to save unsaved changes before they are closed; false when the user keeps
+    // the window (Cancel, or a save that did not happen).
+    bool confirmClose();
+    // Puts a file that was opened or saved at the top of File > Open Recent.
+    void rememberFile(const std::string& path);
+    // Opens a molecule file as File > Open does (recent files, dropped files).
+    void openFile(const std::string& path);
+    void OnRecent(wxCommandEvent& event);
+    // The last files opened or saved, kept in the configuration store.
+    std::unique_ptr<wxFileHistory> fileHistory;
+    // ---- end of the document ----
+
   private:
     // Writes the molecule; a failure is reported and leaves title and file name alone.
     bool saveTo(const std::string& path);
+    // Asks for a file name and saves there; false when cancelled or failed.
+    bool saveAs();
+    // The undo history, which tells the frame whenever it changes.
+    std::unique_ptr<wxCommandProcessor> createHistory();
+    // A successful edit that did not enter the history (nothing undoes it).
+    bool changedOutsideHistory = false;
+    void addRecentMenu(wxMenu* file);
+    void acceptDroppedFiles();
     void copySelection(bool cut);
     void paste();
     // Shows a text file of the resource directory; a missing one is reported, not fatal.

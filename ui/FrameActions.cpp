@@ -27,7 +27,6 @@ namespace {
 
 const std::string PRODUCT_NAME = "Korvane";
 const std::string PRODUCT_VERSION = "2.0.0";
-const std::string TITLE_SUFFIX = " - Korvane";
 const std::string FILE_EXTENSION = "kv";
 const std::string FILE_FILTER =
     PRODUCT_NAME + " (*." + FILE_EXTENSION + ")|*." + FILE_EXTENSION + "|All files (*.*)|*.*";
@@ -102,7 +101,8 @@ void Frame::loadFile(std::string path, bool storeIt) {
         canvas->resetView();
         canvas->Refresh(false);
         filename = path;
-        SetTitle(wx(getFilename(path) + TITLE_SUFFIX));
+        markUnchanged();
+        rememberFile(path);
         setStatus("Loaded " + getFilename(path));
     } else {
         setStatus("Loaded nothing");
@@ -128,9 +128,16 @@ bool Frame::saveTo(const std::string& path) {
         return false;
     }
     filename = path;
-    SetTitle(wx(getFilename(filename) + TITLE_SUFFIX));
+    markUnchanged();
+    rememberFile(path);
     setStatus("Saved " + getFilename(filename));
     return true;
+}
+
+bool Frame::saveAs() {
+    const std::string path = chooseFile(this, "Save As", getFilename(filename), FILE_FILTER,
+                                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    return !path.empty() && saveTo(path);
 }
 
 void Frame::OnFile(wxCommandEvent& event) {
@@ -140,7 +147,7 @@ void Frame::OnFile(wxCommandEvent& event) {
             canvas->resetView();
             canvas->Refresh(false);
             filename.clear();
-            SetTitle(wx("New" + TITLE_SUFFIX));
+            markUnchanged();
             setStatus("New file");
         }
         break;
@@ -154,19 +161,18 @@ void Frame::OnFile(wxCommandEvent& event) {
     case wxID_SAVE:
         if (!filename.empty()) {
             saveTo(filename);
-            break;
-        }
-        [[fallthrough]];
-    case wxID_SAVEAS: {
-        const std::string path = chooseFile(this, "Save As", getFilename(filename), FILE_FILTER,
-                                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-        if (!path.empty()) {
-            saveTo(path);
+        } else {
+            saveAs();
         }
         break;
-    }
+    case wxID_SAVEAS:
+        saveAs();
+        break;
     case wxID_EXIT:
-        Close(true);
+        // The forced close cannot be refused, so unsaved changes are asked about first.
+        if (confirmClose()) {
+            Close(true);
+        }
         break;
     case wxID_PREFERENCES:
         preferences->show(this);
@@ -452,6 +458,11 @@ void Frame::OnPreferencesUpdate(wxCommandEvent&) {
 }
 
 void Frame::OnClose(wxCloseEvent& event) {
+    // Unsaved changes are not lost silently; a close that cannot be refused is not asked about.
+    if (event.CanVeto() && !confirmClose()) {
+        event.Veto();
+        return;
+    }
     if (shaping->isRunning()) {
         shaping->toggle();
     }

@@ -143,9 +143,10 @@ TEST_F(FrameActions, InsertRequestsInsertOrResetTheOffset) {
     EXPECT_EQ(statusText(), "Inserted ethanol.kv");
     EXPECT_EQ(f->model->atoms.size(), 18u);
     EXPECT_EQ(f->model->getSelectedCount(), 9u);
-    EXPECT_EQ(title(), "ethanol.kv - Korvane");
+    EXPECT_EQ(title(), "*ethanol.kv - Korvane"); // same file, now with unsaved changes
     command(wxID_UNDO);
     EXPECT_EQ(statusText(), "Undid Insert");
+    EXPECT_EQ(title(), "ethanol.kv - Korvane");
     EXPECT_EQ(f->model->atoms.size(), 9u);
 }
 

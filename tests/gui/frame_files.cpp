@@ -117,7 +117,8 @@ TEST_F(FrameFiles, NewAndOpenAreUndoableButKeepTitleAndFileName) {
     command(wxID_UNDO);
     EXPECT_EQ(statusText(), "Undid Create new");
     EXPECT_EQ(f->model->atoms.size(), 9u);
-    EXPECT_EQ(title(), "New - Korvane"); // undo leaves title and file name alone
+    // Undo leaves the file name alone; the title only marks the changes since the New.
+    EXPECT_EQ(title(), "*New - Korvane");
     command(wxID_UNDO);
     EXPECT_EQ(statusText(), "Undid Load");
     EXPECT_TRUE(f->model->atoms.empty());

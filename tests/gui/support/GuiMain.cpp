@@ -40,7 +40,9 @@ class DialogHook : public wxModalDialogHook {
             d.kind = "message";
             d.title = m->GetCaption().utf8_string();
             d.message = m->GetMessage().utf8_string();
-            fallback = wxID_OK;
+            // A question is answered "no": for the one about unsaved changes that is "Close
+            // without saving", so a test that changed the molecule still closes its window.
+            fallback = (m->GetMessageDialogStyle() & wxYES_NO) ? wxID_NO : wxID_OK;
         } else if (dynamic_cast<wxFileDialog*>(dialog)) {
             d.kind = "file";
             d.message = static_cast<wxFileDialog*>(dialog)->GetMessage().utf8_string();

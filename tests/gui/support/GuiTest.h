@@ -78,8 +78,8 @@ void answerNext(DialogAnswer answer);
 void answerFile(const std::string& path);
 // The next dialog is cancelled.
 void answerCancel();
-// Dialogs seen since the last clearDialogs(). Unscripted message boxes are answered with OK,
-// other unscripted dialogs are cancelled.
+// Dialogs seen since the last clearDialogs(). Unscripted message boxes are answered with OK (a
+// yes/no question with No), other unscripted dialogs are cancelled.
 const std::vector<SeenDialog>& seenDialogs();
 void clearDialogs();
 
