@@ -40,9 +40,11 @@ std::string shortReason(const std::exception& e) {
     return text;
 }
 
-// Most minimiser iterations spent relaxing a new molecule, in rounds between stop checks.
-constexpr unsigned RELAX_ITERATIONS = 10000;
-constexpr unsigned RELAX_ROUND = 200;
+// Minimiser iterations spent relaxing a new molecule, in rounds between stop checks. The
+// embedded geometry is already sound; this settles bond lengths and angles, and Clean up goes on
+// to convergence when wanted.
+constexpr unsigned RELAX_ITERATIONS = 200;
+constexpr unsigned RELAX_ROUND = 100;
 
 // Relaxes the molecule's conformer with MMFF94, or UFF when MMFF94 lacks parameters; a molecule
 // neither covers keeps its embedded geometry. Returns false when stopped.
@@ -190,11 +192,20 @@ Built build3D(const Parsed& parsed, const Model& model, const std::atomic<bool>*
         params.numThreads = 1;
         int id = -1;
         try {
-            id = RDKit::DGeomHelpers::EmbedMolecule(mol, params);
+            // The heavy atoms are embedded and the hydrogens placed on them afterwards: the
+            // distance geometry grows steeply with the number of atoms, and relaxation settles
+            // the hydrogens.
+            RDKit::RWMol heavy(mol);
+            RDKit::MolOps::removeHs(heavy);
+            id = RDKit::DGeomHelpers::EmbedMolecule(heavy, params);
             if (id < 0 && !(stop && stop->load())) {
                 // Large or strained molecules often embed from random starting points.
                 params.useRandomCoords = true;
-                id = RDKit::DGeomHelpers::EmbedMolecule(mol, params);
+                id = RDKit::DGeomHelpers::EmbedMolecule(heavy, params);
+            }
+            if (id >= 0) {
+                RDKit::MolOps::addHs(heavy, false, true);
+                mol = heavy;
             }
         } catch (const std::exception&) {
             id = -1;

@@ -17,6 +17,7 @@
 #include "EmbeddedImages.h"
 #include "interaction/VulkanCanvas.h"
 #include "shaping/Shaping.h"
+#include "ui/FrameChemistry.h"
 #include "ui/FrameSettings.h"
 #include "ui/Preferences.h"
 #include "ui/ShapingWindow.h"
@@ -154,6 +155,7 @@ Frame::Frame() : wxFrame(nullptr, wxID_ANY, "New - Korvane") {
                                             static_cast<unsigned>(settings.shapingSleep));
     watchShapingRuns();
     tutorial = std::make_unique<KV::Tutorial>(model);
+    chemistry = std::make_unique<FrameChemistry>(*this);
 
     Bind(EVT_CANVAS_SIZE, &Frame::OnCanvasSize, this);
     Bind(EVT_SHAPING_UPDATE, &Frame::OnShapingUpdate, this);
@@ -165,6 +167,8 @@ Frame::Frame() : wxFrame(nullptr, wxID_ANY, "New - Korvane") {
 }
 
 Frame::~Frame() {
+    // Chemistry work is joined before the model, the history or the window go away.
+    chemistry.reset();
     // Normally the close handler has stopped the worker already; it must never outlive us.
     if (shaping) {
         shaping->setRunHooks(nullptr, nullptr);
@@ -332,9 +336,16 @@ void Frame::setStatus(std::string text) {
         SetStatusText(wx(info[i]), static_cast<int>(i) + 1);
     }
     fitStatusFields(GetStatusBar(), *model);
+    if (chemistry) {
+        chemistry->updateMeasurement();
+    }
 }
 
 bool Frame::submit(wxCommand* command, bool storeIt) {
+    // A running clean-up ends, and enters the history, before any other edit.
+    if (chemistry) {
+        chemistry->stopCleanUp();
+    }
     return commandProcessor->Submit(command, storeIt);
 }
 

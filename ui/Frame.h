@@ -18,6 +18,7 @@
 
 class VulkanCanvas;
 class Preferences;
+class FrameChemistry;
 
 namespace KV {
 class Shaping;
@@ -130,6 +131,8 @@ class Frame : public wxFrame {
     bool firstShow = false;
     // Open tool windows by their menu identifier; the window tree owns them.
     std::map<int, wxWindow*> windows;
+    // SMILES, clean-up and measurements (FrameChemistry.cpp); stopped before the rest goes.
+    std::unique_ptr<FrameChemistry> chemistry;
 
     Frame();
     ~Frame() override;

@@ -18,6 +18,7 @@
 #include "interaction/VulkanCanvas.h"
 #include "shaping/Shaping.h"
 #include "ui/Frame.h"
+#include "ui/FrameChemistry.h"
 #include "ui/FrameSettings.h"
 #include "ui/Preferences.h"
 #include "ui/TextDialog.h"
@@ -221,11 +222,25 @@ void Frame::paste() {
         } else {
             setStatus("Did not paste anything");
         }
+    } else if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) ||
+               wxTheClipboard->IsSupported(wxDF_TEXT)) {
+        // Plain text: a SMILES string or a MOL block (FrameChemistry.cpp).
+        wxTextDataObject text;
+        const bool read = wxTheClipboard->GetData(text);
+        wxTheClipboard->Close();
+        if (!read || !chemistry || !chemistry->pasteText(text.GetText().utf8_string())) {
+            setStatus("Did not paste anything");
+        }
+        return;
     }
     wxTheClipboard->Close();
 }
 
 void Frame::OnEdit(wxCommandEvent& event) {
+    // Undo during a clean-up first records it, so the undo takes back the clean-up.
+    if (chemistry && (event.GetId() == wxID_UNDO || event.GetId() == wxID_REDO)) {
+        chemistry->stopCleanUp();
+    }
     switch (event.GetId()) {
     case wxID_UNDO:
         if (commandProcessor->CanUndo()) {
@@ -465,6 +480,10 @@ void Frame::OnClose(wxCloseEvent& event) {
     }
     if (shaping->isRunning()) {
         shaping->toggle();
+    }
+    if (chemistry) {
+        chemistry->stopCleanUp();
+        chemistry->stopAll();
     }
     wxFileName::Mkdir(wxStandardPaths::Get().GetUserDataDir(), 0777, wxPATH_MKDIR_FULL);
     wxConfigBase* config = wxConfigBase::Get();

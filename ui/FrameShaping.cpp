@@ -6,6 +6,7 @@
 #include "interaction/VulkanCanvas.h"
 #include "shaping/Shaping.h"
 #include "ui/Frame.h"
+#include "ui/FrameChemistry.h"
 #include "ui/ShapingWindow.h"
 #include "ui/Tutorial.h"
 
@@ -29,6 +30,10 @@ void Frame::makeShapingStep(bool first) {
 }
 
 void Frame::OnShaping(wxCommandEvent&) {
+    // Shaping and clean-up both move the atoms: starting one stops the other.
+    if (!shaping->isRunning() && chemistry) {
+        chemistry->stopCleanUp();
+    }
     shaping->toggle();
     const bool running = shaping->isRunning();
     updateUI(ID_TOOL_SHAPING, running);

@@ -206,10 +206,10 @@ TEST_F(FrameEdit, ClipboardContentsOfOtherKindsAreNotPasted) {
     f->loadFile(fixture("ethanol.kv"), true);
     command(ID_TOOL_CENTER);
 
-    // Text of another program: nothing happens, not even a message.
+    // Text of another program that is neither a SMILES string nor a MOL block: refused.
     putOnClipboard(new wxTextDataObject("Atom C 0 0 0"));
     command(wxID_PASTE);
-    EXPECT_EQ(statusText(), "Centered molecule");
+    EXPECT_EQ(statusText(), "Did not paste anything");
     EXPECT_EQ(f->model->atoms.size(), 9u);
 
     // Our format with bytes that are no packed fragment: refused, reported.

@@ -13,6 +13,7 @@
 #include <wx/toolbar.h>
 
 #include "gui/support/GuiTest.h"
+#include "ui/FrameChemistry.h"
 
 using namespace kvtest;
 
@@ -150,6 +151,9 @@ TEST_F(FrameTest, ToolBarHoldsTheTenToolsInOrder) {
         {ID_SELECT_FREEFORM, "Free-form", wxITEM_CHECK, "Free-form", "Free-form selection"},
         {ID_WINDOW_ELEMENTS, "Elements", wxITEM_CHECK, "Elements", "Open the elements window"},
         {ID_TOOL_SHAPING, "Shaping", wxITEM_CHECK, "Shaping", "Start or stop shaping"},
+        // Beyond the ten specified tools.
+        {ID_TOOL_CLEANUP, "Clean up", wxITEM_CHECK, "Clean up",
+         "Minimise the energy with a force field; start or stop"},
     };
     wxToolBar* bar = f->toolBar;
     ASSERT_EQ(bar->GetToolsCount(), tools.size());

@@ -1,0 +1,380 @@
+// The main window's chemistry tools.
+#include "ui/FrameChemistry.h"
+
+#include <chrono>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/statusbr.h>
+#include <wx/textdlg.h>
+#include <wx/toolbar.h>
+
+#include "EmbeddedImages.h"
+#include "chem/ChemJob.h"
+#include "chem/CleanUp.h"
+#include "chem/Smiles.h"
+#include "interaction/ChemistryCommands.h"
+#include "interaction/VulkanCanvas.h"
+#include "model/Measure.h"
+#include "shaping/Shaping.h"
+#include "ui/Frame.h"
+
+const std::string FrameChemistry::LABEL_EDIT_INSERT_SMILES = "Insert SMILES...";
+const std::string FrameChemistry::LABEL_EDIT_COPY_SMILES = "Copy as SMILES";
+const std::string FrameChemistry::LABEL_TOOL_CLEANUP = "Clean up";
+const std::string FrameChemistry::HELP_EDIT_INSERT_SMILES =
+    "Insert a molecule from a SMILES string";
+const std::string FrameChemistry::HELP_EDIT_COPY_SMILES =
+    "Copy the selected atoms, or all atoms, as a SMILES string";
+const std::string FrameChemistry::HELP_TOOL_CLEANUP =
+    "Minimise the energy with a force field; start or stop";
+
+namespace {
+
+wxString wx(const std::string& text) {
+    return wxString::FromUTF8(text);
+}
+
+// How often the main thread looks at running work (redraw, progress, the end).
+constexpr int WATCH_INTERVAL_MS = 40;
+
+// The measurement field leaves room for the size grip as the last field.
+const int FIELD_WIDTHS[6] = {-1, 150, 150, 100, 100, 190};
+
+} // namespace
+
+FrameChemistry::FrameChemistry(Frame& frame_) : frame(frame_), timer(this) {
+    wxMenuBar* bar = frame.GetMenuBar();
+    if (wxMenu* edit = bar->GetMenu(1)) {
+        edit->AppendSeparator();
+        edit->Append(ID_EDIT_INSERT_SMILES, wx(LABEL_EDIT_INSERT_SMILES + "\tCtrl+I"),
+                     wx(HELP_EDIT_INSERT_SMILES));
+        edit->Append(ID_EDIT_COPY_SMILES, wx(LABEL_EDIT_COPY_SMILES + "\tCtrl+Shift+C"),
+                     wx(HELP_EDIT_COPY_SMILES));
+    }
+    const int toolsIndex = bar->FindMenu(wx(Frame::LABEL_MENU_TOOLS));
+    if (wxMenu* tools = toolsIndex == wxNOT_FOUND ? nullptr : bar->GetMenu(toolsIndex)) {
+        tools->AppendSeparator();
+        tools->Append(ID_TOOL_CLEANUP, wx(LABEL_TOOL_CLEANUP + "\tU"), wx(HELP_TOOL_CLEANUP),
+                      wxITEM_CHECK);
+    }
+    if (wxToolBar* toolBar = frame.toolBar) {
+        toolBar->AddTool(ID_TOOL_CLEANUP, wx(LABEL_TOOL_CLEANUP),
+                         wxBitmap::NewFromPNGData(KV_IMAGE_CLEANUP, KV_IMAGE_CLEANUP_SIZE),
+                         wx(LABEL_TOOL_CLEANUP), wxITEM_CHECK);
+        toolBar->SetToolLongHelp(ID_TOOL_CLEANUP, wx(HELP_TOOL_CLEANUP));
+        toolBar->Realize();
+    }
+    frame.Bind(wxEVT_MENU, &FrameChemistry::OnInsertSmiles, this, ID_EDIT_INSERT_SMILES);
+    frame.Bind(wxEVT_MENU, &FrameChemistry::OnCopySmiles, this, ID_EDIT_COPY_SMILES);
+    frame.Bind(wxEVT_MENU, &FrameChemistry::OnCleanUp, this, ID_TOOL_CLEANUP);
+    frame.Bind(wxEVT_CHAR_HOOK, &FrameChemistry::OnCharHook, this);
+    frame.Bind(wxEVT_IDLE, &FrameChemistry::OnIdle, this);
+    Bind(wxEVT_TIMER, &FrameChemistry::OnTimer, this);
+}
+
+FrameChemistry::~FrameChemistry() {
+    stopAll();
+    frame.Unbind(wxEVT_MENU, &FrameChemistry::OnInsertSmiles, this, ID_EDIT_INSERT_SMILES);
+    frame.Unbind(wxEVT_MENU, &FrameChemistry::OnCopySmiles, this, ID_EDIT_COPY_SMILES);
+    frame.Unbind(wxEVT_MENU, &FrameChemistry::OnCleanUp, this, ID_TOOL_CLEANUP);
+    frame.Unbind(wxEVT_CHAR_HOOK, &FrameChemistry::OnCharHook, this);
+    frame.Unbind(wxEVT_IDLE, &FrameChemistry::OnIdle, this);
+}
+
+// ---- inserting ----
+
+void FrameChemistry::OnInsertSmiles(wxCommandEvent&) {
+    if (isBusy()) {
+        frame.setStatus("Inserted nothing");
+        return;
+    }
+    wxTextEntryDialog dialog(&frame, "SMILES string:", "Insert SMILES", wx(lastSmiles));
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const std::string text = dialog.GetValue().utf8_string();
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+        return;
+    lastSmiles = text;
+    insertSmiles(text);
+}
+
+void FrameChemistry::insertSmiles(const std::string& text) {
+    KV::Chem::Parsed parsed = KV::Chem::parseSmiles(text);
+    if (!parsed.molecule) {
+        showError(parsed.error);
+        frame.setStatus("Inserted nothing");
+        return;
+    }
+    startInsert(parsed, false);
+}
+
+bool FrameChemistry::pasteText(const std::string& text) {
+    if (isBusy())
+        return false;
+    KV::Chem::Parsed parsed;
+    // One line is a SMILES string (with perhaps a name after it); several are a MOL block.
+    const size_t end = text.find_last_not_of(" \t\r\n");
+    const bool oneLine =
+        end != std::string::npos && text.substr(0, end).find_first_of("\r\n") == std::string::npos;
+    if (oneLine)
+        parsed = KV::Chem::parseSmiles(text);
+    if (!parsed.molecule && KV::Chem::looksLikeMolBlock(text))
+        parsed = KV::Chem::parseMolBlock(text);
+    if (!parsed.molecule)
+        return false;
+    startInsert(parsed, true);
+    return true;
+}
+
+void FrameChemistry::startInsert(const KV::Chem::Parsed& parsed, bool fromPaste) {
+    kind = Kind::Insert;
+    insertFromPaste = fromPaste;
+    built = std::make_shared<KV::Chem::Built>();
+    std::shared_ptr<KV::Model> model = frame.model;
+    auto result = built;
+    // The worker builds from its own copy of the parsed molecule and reads only the model's
+    // tables, which never change.
+    job = std::make_unique<KV::Chem::ChemJob>([parsed, model, result](KV::Chem::ChemJob& j) {
+        *result = KV::Chem::build3D(parsed, *model, &j.stopFlagRef());
+    });
+    if (job->waitFor(std::chrono::milliseconds(quickWorkMs))) {
+        finish();
+        return;
+    }
+    frame.setStatus("Building the 3D structure of " + std::to_string(parsed.heavyAtoms()) +
+                    " heavy atoms (Escape cancels)");
+    timer.Start(WATCH_INTERVAL_MS);
+}
+
+void FrameChemistry::finishInsert() {
+    const std::string nothing = insertFromPaste ? "Did not paste anything" : "Inserted nothing";
+    std::shared_ptr<KV::Chem::Built> result = std::move(built);
+    if (result->stopped) {
+        frame.setStatus(nothing);
+        return;
+    }
+    if (!result->error.empty()) {
+        showError(result->error);
+        frame.setStatus(nothing);
+        return;
+    }
+    const KV::Model& model = *frame.model;
+    // Whole or not at all: no half-inserted molecule at the limits.
+    if (model.atoms.size() + result->fragment.first.size() > size_t(model.settings.maxAtoms)) {
+        showError("Cannot insert due to reaching atom limit");
+        frame.setStatus(nothing);
+        return;
+    }
+    if (model.bonds.size() + result->fragment.second.size() > size_t(model.settings.maxBonds)) {
+        showError("Cannot insert due to reaching bond limit");
+        frame.setStatus(nothing);
+        return;
+    }
+    if (frame.submit(new InsertFragmentCommand(frame.model, result->fragment), true))
+        frame.setStatus("Inserted " + std::to_string(frame.model->lastCount) + " atoms");
+    else
+        frame.setStatus(nothing);
+    frame.canvas->Refresh(false);
+}
+
+// ---- copying ----
+
+void FrameChemistry::OnCopySmiles(wxCommandEvent&) {
+    const KV::Model& model = *frame.model;
+    KV::Fragment fragment;
+    {
+        std::lock_guard lock(model.mutex);
+        fragment.first = model.selection.empty() ? model.atoms : model.getSelectionOrder();
+        std::unordered_set<const KV::Atom*> chosen;
+        for (const KV::AtomPtr& atom : fragment.first)
+            chosen.insert(atom.get());
+        for (const KV::BondPtr& bond : model.bonds)
+            if (chosen.contains(bond->atom1.get()) && chosen.contains(bond->atom2.get()))
+                fragment.second.push_back(bond);
+        // The writer reads positions of its own copy; the shaping worker may move these.
+        KV::Fragment copy;
+        std::unordered_map<const KV::Atom*, KV::AtomPtr> copies;
+        for (const KV::AtomPtr& atom : fragment.first) {
+            copy.first.push_back(KV::Atom::create(atom->element, atom->position));
+            copies.emplace(atom.get(), copy.first.back());
+        }
+        for (const KV::BondPtr& bond : fragment.second)
+            copy.second.push_back(KV::Bond::create(copies[bond->atom1.get()],
+                                                   copies[bond->atom2.get()], bond->order));
+        fragment = std::move(copy);
+    }
+    const std::string smiles = KV::Chem::toSmiles(fragment);
+    if (smiles.empty()) {
+        frame.setStatus("Did not copy anything");
+        return;
+    }
+    if (!wxTheClipboard->Open()) {
+        frame.setStatus("Did not copy anything");
+        return;
+    }
+    wxTheClipboard->SetData(new wxTextDataObject(wx(smiles)));
+    wxTheClipboard->Close();
+    frame.setStatus("Copied " + smiles);
+}
+
+// ---- clean-up ----
+
+void FrameChemistry::OnCleanUp(wxCommandEvent&) {
+    if (kind == Kind::CleanUp) {
+        stopCleanUp();
+        return;
+    }
+    if (kind != Kind::None) {
+        // Building a molecule: one piece of work at a time.
+        frame.updateUI(ID_TOOL_CLEANUP, false);
+        return;
+    }
+    if (frame.model->atoms.empty()) {
+        frame.updateUI(ID_TOOL_CLEANUP, false);
+        frame.setStatus("Nothing to clean up");
+        return;
+    }
+    // Shaping and clean-up both move the atoms: starting one stops the other.
+    if (frame.shaping && frame.shaping->isRunning()) {
+        frame.shaping->stop();
+        frame.updateUI(ID_TOOL_SHAPING, false);
+    }
+    kind = Kind::CleanUp;
+    cleanUp = std::make_shared<KV::Chem::ModelCleanUp>(frame.model, true);
+    auto work = cleanUp;
+    job = std::make_unique<KV::Chem::ChemJob>([work](KV::Chem::ChemJob& j) { work->run(j); });
+    frame.updateUI(ID_TOOL_CLEANUP, true);
+    if (job->waitFor(std::chrono::milliseconds(quickWorkMs))) {
+        finish();
+        return;
+    }
+    frame.setStatus("Cleaning up (Escape stops)");
+    timer.Start(WATCH_INTERVAL_MS);
+}
+
+void FrameChemistry::finishCleanUp() {
+    std::shared_ptr<KV::Chem::ModelCleanUp> result = std::move(cleanUp);
+    frame.updateUI(ID_TOOL_CLEANUP, false);
+    // A run that moved nothing makes no history entry.
+    if (!result->forceField.empty() && result->steps > 0) {
+        // Submitted straight to the history: the frame's submit would stop clean-up first.
+        frame.commandProcessor->Submit(
+            new CleanUpCommand(frame.model, result->atoms, result->before, result->after), true);
+    }
+    frame.setStatus(result->describe());
+    frame.canvas->Refresh(false);
+}
+
+void FrameChemistry::stopCleanUp() {
+    if (kind != Kind::CleanUp || !job)
+        return;
+    job->stop();
+    finish();
+}
+
+// ---- the running work ----
+
+bool FrameChemistry::isBusy() const {
+    return kind != Kind::None;
+}
+
+bool FrameChemistry::isCleaningUp() const {
+    return kind == Kind::CleanUp;
+}
+
+void FrameChemistry::finish() {
+    timer.Stop();
+    if (job) {
+        job->join();
+        job.reset();
+    }
+    const Kind finished = kind;
+    kind = Kind::None;
+    if (finished == Kind::Insert)
+        finishInsert();
+    else if (finished == Kind::CleanUp)
+        finishCleanUp();
+}
+
+void FrameChemistry::stopAll() {
+    timer.Stop();
+    if (job) {
+        job->stop();
+        job->join();
+        job.reset();
+    }
+    kind = Kind::None;
+    built.reset();
+    cleanUp.reset();
+}
+
+void FrameChemistry::OnTimer(wxTimerEvent&) {
+    if (!job)
+        return;
+    if (job->finished()) {
+        finish();
+        return;
+    }
+    if (kind == Kind::CleanUp) {
+        const std::string progress = job->progress();
+        if (!progress.empty())
+            frame.SetStatusText(wx(progress + " (Escape stops)"), 0);
+        frame.canvas->Refresh(false);
+    }
+}
+
+void FrameChemistry::OnCharHook(wxKeyEvent& event) {
+    if (event.GetKeyCode() != WXK_ESCAPE || !job) {
+        event.Skip();
+        return;
+    }
+    if (kind == Kind::CleanUp) {
+        stopCleanUp();
+    } else {
+        job->stop();
+        frame.setStatus("Stopping...");
+    }
+}
+
+void FrameChemistry::showError(const std::string& message) {
+    wxMessageBox(wx(message), "Error", wxOK | wxICON_ERROR, &frame);
+}
+
+// ---- measurement ----
+
+void FrameChemistry::OnIdle(wxIdleEvent& event) {
+    updateMeasurement();
+    event.Skip();
+}
+
+void FrameChemistry::updateMeasurement() {
+    wxStatusBar* bar = frame.GetStatusBar();
+    if (!bar)
+        return;
+    const KV::Model& model = *frame.model;
+    // Only the main thread changes the selection: its size needs no lock.
+    const size_t count = model.selection.size();
+    const std::string text = count >= 2 && count <= 4 ? KV::describeSelection(model) : "";
+    if (text == measurement && (text.empty() || bar->GetFieldsCount() > MEASUREMENT_FIELD))
+        return;
+    measurement = text;
+    // The other fields keep the widths they have.
+    int widths[MEASUREMENT_FIELD + 1];
+    for (int i = 0; i < MEASUREMENT_FIELD; ++i)
+        widths[i] = i < bar->GetFieldsCount() ? bar->GetStatusWidth(i) : FIELD_WIDTHS[i];
+    widths[MEASUREMENT_FIELD] = FIELD_WIDTHS[MEASUREMENT_FIELD];
+    if (text.empty()) {
+        if (bar->GetFieldsCount() > MEASUREMENT_FIELD)
+            bar->SetFieldsCount(MEASUREMENT_FIELD, widths);
+        return;
+    }
+    if (bar->GetFieldsCount() <= MEASUREMENT_FIELD)
+        bar->SetFieldsCount(MEASUREMENT_FIELD + 1, widths);
+    bar->SetStatusText(wx(text), MEASUREMENT_FIELD);
+}

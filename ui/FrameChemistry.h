@@ -1,0 +1,88 @@
+// The main window's chemistry tools: inserting molecules from SMILES strings and MOL blocks,
+// copying SMILES, force-field clean-up, and the measurement of the selected atoms in the status
+// bar. Long work runs on a worker (KV::Chem::ChemJob) that the main thread watches with a timer.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <wx/event.h>
+#include <wx/timer.h>
+
+class Frame;
+namespace KV::Chem {
+class ChemJob;
+class ModelCleanUp;
+struct Built;
+struct Parsed;
+} // namespace KV::Chem
+
+// Command identifiers of the chemistry tools.
+enum {
+    ID_EDIT_INSERT_SMILES = 6140,
+    ID_EDIT_COPY_SMILES = 6141,
+    ID_TOOL_CLEANUP = 6142,
+};
+
+class FrameChemistry : public wxEvtHandler {
+  public:
+    static const std::string LABEL_EDIT_INSERT_SMILES;
+    static const std::string LABEL_EDIT_COPY_SMILES;
+    static const std::string LABEL_TOOL_CLEANUP;
+    static const std::string HELP_EDIT_INSERT_SMILES;
+    static const std::string HELP_EDIT_COPY_SMILES;
+    static const std::string HELP_TOOL_CLEANUP;
+    // Index of the status-bar field that shows a measurement; the field exists only while two to
+    // four atoms are selected, after the five fields of messages and model summary.
+    static constexpr int MEASUREMENT_FIELD = 5;
+    // Work that ends within this many milliseconds is finished before the handler returns, so
+    // small molecules go in at once; longer work goes on while the window keeps drawing.
+    static inline int quickWorkMs = 250;
+
+    // Adds the menu items after the existing ones of the Edit and Tools menus, the clean-up tool
+    // to the toolbar, and binds the handlers on the frame.
+    explicit FrameChemistry(Frame& frame);
+    // Stops and joins any running work.
+    ~FrameChemistry() override;
+
+    void OnInsertSmiles(wxCommandEvent& event);
+    void OnCopySmiles(wxCommandEvent& event);
+    void OnCleanUp(wxCommandEvent& event);
+
+    // Inserts `text` as a SMILES string as Insert SMILES does; a failure shows a box.
+    void insertSmiles(const std::string& text);
+    // Pasting plain text: tried as a SMILES string, then as a MOL block. False when it is
+    // neither (the caller reports it).
+    bool pasteText(const std::string& text);
+
+    bool isBusy() const;
+    bool isCleaningUp() const;
+    // Ends a running clean-up and records what it did as one undoable command.
+    void stopCleanUp();
+    // Stops any work without recording it; for closing the window.
+    void stopAll();
+    // Brings the measurement field in line with the selection and the atoms' positions.
+    void updateMeasurement();
+
+  private:
+    enum class Kind { None, Insert, CleanUp };
+
+    void startInsert(const KV::Chem::Parsed& parsed, bool fromPaste);
+    void finish();
+    void finishInsert();
+    void finishCleanUp();
+    void showError(const std::string& message);
+    void OnTimer(wxTimerEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void OnIdle(wxIdleEvent& event);
+
+    Frame& frame;
+    wxTimer timer;
+    Kind kind = Kind::None;
+    std::unique_ptr<KV::Chem::ChemJob> job;
+    std::shared_ptr<KV::Chem::Built> built;
+    std::shared_ptr<KV::Chem::ModelCleanUp> cleanUp;
+    bool insertFromPaste = false;
+    std::string lastSmiles;
+    std::string measurement;
+};
