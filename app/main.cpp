@@ -39,6 +39,8 @@ int convertFiles(const CommandLine& line) {
         args.insert(args.end(), {"--multiplicity", std::to_string(*line.multiplicity)});
     if (line.keywords)
         args.insert(args.end(), {"--keywords", *line.keywords});
+    if (line.clean)
+        args.push_back("--clean");
     return KV::Chem::runConverter(args, executableDir(), std::cout, std::cerr);
 }
 

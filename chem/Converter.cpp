@@ -1,11 +1,15 @@
 // The command-line converter.
 #include "Converter.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+
+#include "CleanUp.h"
+#include "Smiles.h"
 
 namespace KV::Chem {
 
@@ -46,8 +50,49 @@ bool wantsConversion(const std::vector<std::string>& args) {
     return !args.empty() && args[0] == "--convert";
 }
 
+bool isSmilesInput(const std::string& input) {
+    return input.rfind(SMILES_INPUT_PREFIX, 0) == 0;
+}
+
 ReadResult readInput(const std::string& input, const Model& model) {
-    return readMoleculeFile(input, model);
+    if (!isSmilesInput(input))
+        return readMoleculeFile(input, model);
+    ReadResult result;
+    const std::string smiles = input.substr(SMILES_INPUT_PREFIX.size());
+    Built built = smilesTo3D(smiles, model);
+    if (!built.ok()) {
+        result.status = FileStatus::Invalid;
+        result.error = built.error;
+        return result;
+    }
+    if (built.fragment.first.size() > size_t(model.settings.maxAtoms)) {
+        result.status = FileStatus::AtomLimit;
+        return result;
+    }
+    if (built.fragment.second.size() > size_t(model.settings.maxBonds)) {
+        result.status = FileStatus::BondLimit;
+        return result;
+    }
+    result.fragment = std::move(built.fragment);
+    const size_t space = smiles.find_first_of(" \t");
+    result.title = space == std::string::npos ? "" : smiles.substr(space + 1);
+    return result;
+}
+
+std::string cleanUpFragment(Fragment& fragment) {
+    CleanUp cleanUp(fragment);
+    while (cleanUp.ready() && !cleanUp.converged() && cleanUp.steps() < ModelCleanUp::MAX_STEPS)
+        cleanUp.run(ModelCleanUp::MAX_STEPS - cleanUp.steps());
+    if (cleanUp.ready()) {
+        const std::vector<glm::vec3> positions = cleanUp.positions();
+        for (size_t i = 0; i < fragment.first.size() && i < positions.size(); ++i)
+            fragment.first[i]->position = positions[i];
+    }
+    std::string text = describeCleanUp(cleanUp.forceField(), cleanUp.converged(), cleanUp.steps(),
+                                       cleanUp.energy());
+    if (!text.empty())
+        text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
 }
 
 int runConverter(const std::vector<std::string>& args, const std::string& resourceDir,
@@ -55,6 +100,7 @@ int runConverter(const std::vector<std::string>& args, const std::string& resour
     std::vector<std::string> files;
     WriteOptions options;
     bool spinGiven = false;
+    bool clean = false;
     for (size_t i = wantsConversion(args) ? 1 : 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& v) {
@@ -79,6 +125,8 @@ int runConverter(const std::vector<std::string>& args, const std::string& resour
             }
             options.keywords = v;
             spinGiven = true;
+        } else if (a == "--clean") {
+            clean = true;
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
             err << "korvane: unknown option " << a << "\n";
             return EXIT_USAGE;
@@ -94,7 +142,7 @@ int runConverter(const std::vector<std::string>& args, const std::string& resour
     const std::string& output = files[1];
 
     const FormatInfo* inFormat = formatForPath(input);
-    if (!inFormat || !inFormat->canRead) {
+    if (!isSmilesInput(input) && (!inFormat || !inFormat->canRead)) {
         err << input << ": Korvane does not read files with this extension\n";
         return 1;
     }
@@ -131,8 +179,14 @@ int runConverter(const std::vector<std::string>& args, const std::string& resour
     for (const std::string& note : read.notes)
         err << input << ": note: " << note << "\n";
 
+    std::string cleaned;
+    if (clean)
+        cleaned = "; " + cleanUpFragment(read.fragment);
+
     options.title = read.title;
-    if (options.title.empty()) {
+    if (options.title.empty() && isSmilesInput(input)) {
+        options.title = input.substr(SMILES_INPUT_PREFIX.size());
+    } else if (options.title.empty()) {
         const std::string name = input.substr(input.find_last_of('/') + 1);
         options.title = name.substr(0, name.rfind('.'));
     }
@@ -142,7 +196,7 @@ int runConverter(const std::vector<std::string>& args, const std::string& resour
         return 1;
     }
     out << "Wrote " << read.fragment.first.size() << " atoms and " << read.fragment.second.size()
-        << " bonds to " << output << "\n";
+        << " bonds to " << output << cleaned << "\n";
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // Command-line conversion between molecule files, without the toolkit or a display:
-//   korvane --convert INPUT OUTPUT [--charge N] [--multiplicity M] [--keywords TEXT]
+//   korvane --convert INPUT OUTPUT [--charge N] [--multiplicity M] [--keywords TEXT] [--clean]
+// INPUT may be "smiles:TEXT": the molecule of a SMILES string, built in 3D as Insert SMILES does.
 #pragma once
 
 #include <ostream>
@@ -13,12 +14,22 @@ namespace KV::Chem {
 // True when the program's arguments ask for a conversion (the first one is "--convert").
 bool wantsConversion(const std::vector<std::string>& args);
 
+// The input prefix of a SMILES string.
+inline const std::string SMILES_INPUT_PREFIX = "smiles:";
+bool isSmilesInput(const std::string& input);
+
+// Minimises the fragment's energy in place to convergence (or the step limit) and describes the
+// outcome in lower case: "cleaned up with MMFF94: converged after 57 steps, energy ...".
+std::string cleanUpFragment(Fragment& fragment);
+
 // Reads one input into a fragment the way the converter does: `input` is a file path whose
-// extension names the format. The result carries the refusal reason when there is one.
+// extension names the format, or "smiles:" followed by a SMILES string. The result carries the
+// refusal reason when there is one.
 ReadResult readInput(const std::string& input, const Model& model);
 
 // Runs a conversion. `args` are the program's arguments after its name, starting with
-// "--convert". Prints "Wrote N atoms and M bonds to OUTPUT" on `out` and returns 0, or prints one
+// "--convert". Prints "Wrote N atoms and M bonds to OUTPUT" (with --clean followed by "; " and
+// the clean-up's account) on `out` and returns 0, or prints one
 // line naming the file and the reason on `err` and returns non-zero; then no OUTPUT file is left
 // behind (an existing one stays as it was). Notes about the input (skipped records, refused
 // bonds) go to `err` as lines beginning with the input's name. `resourceDir` holds "config".
