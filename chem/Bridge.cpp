@@ -63,15 +63,16 @@ bool hasStereo(const RDKit::ROMol& mol) {
         if (!coordinates && atom->getChiralTag() != RDKit::Atom::CHI_UNSPECIFIED)
             return true;
         int parity = 0;
-        if (atom->getPropIfPresent("molParity", parity) && parity != 0)
+        // Parity 3 and the "either" bond marks below say that nothing is specified.
+        if (atom->getPropIfPresent("molParity", parity) && (parity == 1 || parity == 2))
             return true;
     }
     for (const RDKit::Bond* bond : mol.bonds()) {
-        if (bond->getStereo() > RDKit::Bond::STEREOANY)
+        if (!coordinates && bond->getStereo() > RDKit::Bond::STEREOANY)
             return true;
         int mark = 0;
-        if ((bond->getPropIfPresent("_MolFileBondStereo", mark) && mark != 0) ||
-            (bond->getPropIfPresent("_MolFileBondCfg", mark) && mark != 0))
+        if ((bond->getPropIfPresent("_MolFileBondStereo", mark) && (mark == 1 || mark == 6)) ||
+            (bond->getPropIfPresent("_MolFileBondCfg", mark) && (mark == 1 || mark == 3)))
             return true;
         switch (bond->getBondDir()) {
         case RDKit::Bond::BEGINWEDGE:

@@ -196,6 +196,8 @@ void Frame::buildMenus() {
     item(file, wxID_SAVE, none, HELP_FILE_SAVE, wxITEM_NORMAL, &Frame::OnFile);
     item(file, wxID_SAVEAS, LABEL_FILE_SAVEAS + "\tCtrl+Shift+S", HELP_FILE_SAVEAS, wxITEM_NORMAL,
          &Frame::OnFile);
+    item(file, ID_FILE_EXPORT, "Export...\tCtrl+E",
+         "Write the molecule in another program's format", wxITEM_NORMAL, &Frame::OnFile);
     file->AppendSeparator();
     item(file, wxID_PREFERENCES, none, HELP_FILE_PREFERENCES, wxITEM_NORMAL, &Frame::OnFile);
     file->AppendSeparator();

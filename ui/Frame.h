@@ -49,6 +49,8 @@ enum {
     ID_HELP_LICENSE = 6019,
     // File > Open Recent (its entries use the toolkit's wxID_FILE1 to wxID_FILE9).
     ID_FILE_RECENT = 6160,
+    // File > Export.
+    ID_FILE_EXPORT = 6120,
 };
 
 class Frame : public wxFrame {
@@ -154,6 +156,19 @@ class Frame : public wxFrame {
     std::string readToString(std::string path);
     // Advances an active tutorial and refreshes its window.
     void advanceTutorial();
+
+    // ---- other programs' molecule files (FrameExport.cpp) ----
+    // Set while `filename` names a file of another format: Save then asks for a Korvane file.
+    bool filenameForeign = false;
+    // Whether the path names a file Korvane reads, but not one of its own.
+    static bool isForeignFile(const std::string& path);
+    // Reads the whole file first; loading and inserting are one undoable command each.
+    void loadForeignFile(const std::string& path, bool storeIt);
+    void insertForeignFile(const std::string& path);
+    // The name Save As proposes: a foreign file's base name with Korvane's extension.
+    std::string proposedSaveName();
+    // File > Export: the molecule in a format chosen in the file dialog.
+    void exportMolecule();
 
     void OnFile(wxCommandEvent& event);
     void OnEdit(wxCommandEvent& event);

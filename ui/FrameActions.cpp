@@ -14,6 +14,7 @@
 #include <wx/stdpaths.h>
 
 #include "EmbeddedImages.h"
+#include "chem/Formats.h"
 #include "interaction/Commands.h"
 #include "interaction/VulkanCanvas.h"
 #include "shaping/Shaping.h"
@@ -93,6 +94,10 @@ void Frame::processBadFileStatus(std::string path, KV::FileStatus status) {
 }
 
 void Frame::loadFile(std::string path, bool storeIt) {
+    if (isForeignFile(path)) {
+        loadForeignFile(path, storeIt);
+        return;
+    }
     const KV::FileStatus status = model->getFileStatus(path, true);
     if (status != KV::FileStatus::Ok) {
         processBadFileStatus(path, status);
@@ -102,6 +107,7 @@ void Frame::loadFile(std::string path, bool storeIt) {
         canvas->resetView();
         canvas->Refresh(false);
         filename = path;
+        filenameForeign = false;
         markUnchanged();
         rememberFile(path);
         setStatus("Loaded " + getFilename(path));
@@ -129,6 +135,7 @@ bool Frame::saveTo(const std::string& path) {
         return false;
     }
     filename = path;
+    filenameForeign = false;
     markUnchanged();
     rememberFile(path);
     setStatus("Saved " + getFilename(filename));
@@ -136,7 +143,7 @@ bool Frame::saveTo(const std::string& path) {
 }
 
 bool Frame::saveAs() {
-    const std::string path = chooseFile(this, "Save As", getFilename(filename), FILE_FILTER,
+    const std::string path = chooseFile(this, "Save As", proposedSaveName(), FILE_FILTER,
                                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     return !path.empty() && saveTo(path);
 }
@@ -148,19 +155,21 @@ void Frame::OnFile(wxCommandEvent& event) {
             canvas->resetView();
             canvas->Refresh(false);
             filename.clear();
+            filenameForeign = false;
             markUnchanged();
             setStatus("New file");
         }
         break;
     case wxID_OPEN: {
-        const std::string path = chooseFile(this, "Open", "", FILE_FILTER, wxFD_OPEN);
+        const std::string path = chooseFile(this, "Open", "", KV::Chem::readFilter(), wxFD_OPEN);
         if (!path.empty()) {
             loadFile(path, true);
         }
         break;
     }
     case wxID_SAVE:
-        if (!filename.empty()) {
+        // A file of another format is never overwritten with Korvane's: Save acts as Save As.
+        if (!filename.empty() && !filenameForeign) {
             saveTo(filename);
         } else {
             saveAs();
@@ -168,6 +177,9 @@ void Frame::OnFile(wxCommandEvent& event) {
         break;
     case wxID_SAVEAS:
         saveAs();
+        break;
+    case ID_FILE_EXPORT:
+        exportMolecule();
         break;
     case wxID_EXIT:
         // The forced close cannot be refused, so unsaved changes are asked about first.
@@ -407,6 +419,10 @@ void Frame::OnInsert(wxCommandEvent& event) {
     const std::string path = event.GetString().utf8_string();
     if (path.empty()) {
         model->pasteOffset = glm::vec3(0.0f);
+        return;
+    }
+    if (isForeignFile(path)) {
+        insertForeignFile(path);
         return;
     }
     const KV::FileStatus status = model->getFileStatus(path, true);

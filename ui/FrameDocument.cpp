@@ -153,7 +153,8 @@ bool Frame::confirmClose() {
     switch (question.ShowModal()) {
     case wxID_YES:
         // Closes only when the molecule really was written.
-        return filename.empty() ? saveAs() : saveTo(filename);
+        // A file of another format is never overwritten with Korvane's.
+        return filename.empty() || filenameForeign ? saveAs() : saveTo(filename);
     case wxID_NO:
         return true;
     default:

@@ -1,5 +1,7 @@
 #include "ui/InsertWindow.h"
 
+#include "chem/Formats.h"
+
 #include <algorithm>
 
 #include <wx/button.h>
@@ -52,7 +54,8 @@ void InsertWindow::OnBrowse(wxCommandEvent& event) {
     if (slot < 0) {
         return;
     }
-    wxFileDialog dialog(this, "Open", "", "", "Korvane (*.kv)|*.kv|All files (*.*)|*.*", wxFD_OPEN);
+    wxFileDialog dialog(this, "Open", "", "", wxString::FromUTF8(KV::Chem::readFilter()),
+                        wxFD_OPEN);
     wxString path;
     if (dialog.ShowModal() == wxID_OK) {
         path = dialog.GetPath();

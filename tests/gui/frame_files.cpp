@@ -89,7 +89,7 @@ TEST_F(FrameFiles, SavedFileReopensToTheSameBytes) {
     command(wxID_OPEN);
     EXPECT_EQ(seen.message, "Open");
     EXPECT_TRUE(seen.style & wxFD_OPEN);
-    EXPECT_EQ(seen.wildcard, "Korvane (*.kv)|*.kv|All files (*.*)|*.*");
+    EXPECT_EQ(seen.wildcard.rfind("All molecule files (*.kv;", 0), 0u) << seen.wildcard;
     EXPECT_EQ(statusText(), "Loaded a.kv");
     EXPECT_EQ(title(), "a.kv - Korvane");
     EXPECT_EQ(f->model->atoms.size(), atoms);

@@ -1,0 +1,35 @@
+// The small dialog that asks for the charge, multiplicity and keywords of a quantum-chemistry
+// input before it is exported; the answers are remembered in the configuration store.
+#pragma once
+
+#include <wx/dialog.h>
+
+#include "chem/Formats.h"
+
+class wxSpinCtrl;
+class wxTextCtrl;
+
+class ExportDialog : public wxDialog {
+  public:
+    // Keys of the remembered answers.
+    static const char* const KEY_CHARGE;       // "/user/export/charge"
+    static const char* const KEY_MULTIPLICITY; // "/user/export/multiplicity"
+    // "/user/export/<format id>/keywords"
+    static wxString keywordsKey(const KV::Chem::FormatInfo& format);
+
+    ExportDialog(wxWindow* parent, const KV::Chem::FormatInfo& format);
+
+    // The answers; stores them when `remember` is set.
+    void fill(KV::Chem::WriteOptions& options, bool remember) const;
+
+    wxSpinCtrl* charge;
+    wxSpinCtrl* multiplicity;
+    wxTextCtrl* keywords;
+
+  private:
+    const KV::Chem::FormatInfo& format;
+};
+
+// Shows the dialog; false when it was cancelled.
+bool askQuantumOptions(wxWindow* parent, const KV::Chem::FormatInfo& format,
+                       KV::Chem::WriteOptions& options);
