@@ -120,7 +120,7 @@ TEST_F(FrameFormats, InsertingAForeignFileIsOneUndoableCommand) {
     EXPECT_EQ(statusText(), "Inserted phenol-obabel.mol2");
     EXPECT_EQ(f->model->atoms.size(), 9u + 13u);
     EXPECT_EQ(f->model->getSelectedCount(), 13u);
-    EXPECT_EQ(title(), "ethanol.kv - Korvane");
+    EXPECT_EQ(title(), "*ethanol.kv - Korvane") << "still the Korvane file, now changed";
     command(wxID_UNDO);
     EXPECT_EQ(statusText(), "Undid Insert");
     EXPECT_EQ(f->model->atoms.size(), 9u);
