@@ -32,6 +32,14 @@ struct RectData {
     glm::vec2 halfSize;
 };
 
+// Everything one frame draws, taken from one state of the molecule.
+struct FrameGeometry {
+    std::vector<SphereData> spheres;
+    std::vector<CylinderData> cylinders;
+    std::vector<RectData> rects;
+    std::vector<glm::vec2> outline;
+};
+
 class Geometry {
   public:
     virtual ~Geometry() = default;
@@ -46,6 +54,13 @@ class Geometry {
     virtual glm::vec3 getRectColor() const = 0;
     virtual glm::vec3 getBGColor() const = 0;
     virtual std::string getResDir() const = 0;
+
+    // Spheres, cylinders, rectangle and outline of one and the same state. A provider whose
+    // state can change between calls overrides this to take all four at once; this default
+    // suits one that changes only between frames.
+    virtual FrameGeometry getFrameGeometry() const {
+        return {getSphereData(), getCylinderData(), getRectData(), getPolyData()};
+    }
 };
 
 } // namespace KV

@@ -211,6 +211,8 @@ class Model : public virtual Geometry {
     std::vector<CylinderData> getCylinderData() const override;
     std::vector<RectData> getRectData() const override;
     std::vector<glm::vec2> getPolyData() const override;
+    // All four under one acquisition of `mutex`: what one frame draws.
+    FrameGeometry getFrameGeometry() const override;
     int32_t getSphereMax() const override;
     int32_t getCylinderMax() const override;
     int32_t getRectMax() const override;

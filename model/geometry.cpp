@@ -56,39 +56,38 @@ CylinderData Model::cylinder(glm::vec3 start, glm::vec3 direction, float length,
                         radius};
 }
 
-std::vector<SphereData> Model::getSphereData() const {
-    std::lock_guard lock(mutex);
-    const MolModel model = molModel;
-    auto fixed = sphereRadii.find(model);
+// The lists of one frame, built from the model as it is; the caller holds `mutex`.
+namespace {
+
+std::vector<SphereData> spheresOf(const Model& m, MolModel model) {
+    auto fixed = m.sphereRadii.find(model);
     // Looked up once per frame rather than once per atom.
-    const ElementPtr hydrogen = model == MolModel::BallAndStick && settings.smallHydrogens
-                                    ? findElementByName("H")
+    const ElementPtr hydrogen = model == MolModel::BallAndStick && m.settings.smallHydrogens
+                                    ? m.findElementByName("H")
                                     : nullptr;
     std::vector<SphereData> spheres;
-    spheres.reserve(atoms.size());
-    for (const AtomPtr& atom : atoms) {
+    spheres.reserve(m.atoms.size());
+    for (const AtomPtr& atom : m.atoms) {
         const Element& e = *atom->element;
         float radius = e.radius;
-        if (fixed != sphereRadii.end()) {
+        if (fixed != m.sphereRadii.end()) {
             radius = fixed->second;
             if (hydrogen && atom->element == hydrogen)
                 radius *= 0.75f;
         }
-        spheres.push_back({atom->position, e.color, radius, selection.contains(atom)});
+        spheres.push_back({atom->position, e.color, radius, m.selection.contains(atom)});
     }
     return spheres;
 }
 
-std::vector<CylinderData> Model::getCylinderData() const {
-    std::lock_guard lock(mutex);
-    const MolModel model = molModel;
+std::vector<CylinderData> cylindersOf(const Model& m, MolModel model) {
     std::vector<CylinderData> cylinders;
     if (model == MolModel::SpaceFilling)
         return cylinders;
-    const float r = cylinderRadii.at(model);
-    cylinders.reserve(model == MolModel::Sticks ? 2 * bonds.size() : bonds.size());
-    std::optional<AtomBondIndex> conjugationIndex;
-    for (const BondPtr& bond : bonds) {
+    const float r = m.cylinderRadii.at(model);
+    cylinders.reserve(model == MolModel::Sticks ? 2 * m.bonds.size() : m.bonds.size());
+    std::optional<Model::AtomBondIndex> conjugationIndex;
+    for (const BondPtr& bond : m.bonds) {
         const glm::vec3 p1 = bond->atom1->position;
         const glm::vec3 p2 = bond->atom2->position;
         float length = glm::length(p2 - p1);
@@ -99,42 +98,72 @@ std::vector<CylinderData> Model::getCylinderData() const {
             d = glm::vec3(0.0f, 0.0f, 1.0f);
         }
         if (model == MolModel::Sticks) {
-            cylinders.push_back(cylinder(p1, d, length / 2.0f, r, bond->atom1->element->color));
             cylinders.push_back(
-                cylinder((p1 + p2) / 2.0f, d, length / 2.0f, r, bond->atom2->element->color));
+                Model::cylinder(p1, d, length / 2.0f, r, bond->atom1->element->color));
+            cylinders.push_back(Model::cylinder((p1 + p2) / 2.0f, d, length / 2.0f, r,
+                                                bond->atom2->element->color));
             continue;
         }
         if (bond->order == 1 || bond->order == 3)
-            cylinders.push_back(cylinder(p1, d, length, r, WHITE));
+            cylinders.push_back(Model::cylinder(p1, d, length, r, WHITE));
         if (bond->order == 2 || bond->order == 3) {
             // One index per frame instead of a scan of the bond list per multiple bond.
             if (!conjugationIndex)
-                conjugationIndex = indexAtomBonds();
-            const glm::vec3 p = offsetDirection(d, findConjugatedBond(bond, *conjugationIndex));
+                conjugationIndex = m.indexAtomBonds();
+            const glm::vec3 p = offsetDirection(d, m.findConjugatedBond(bond, *conjugationIndex));
             const glm::vec3 offset = (bond->order == 2 ? 2.0f : 3.0f) * r * p;
-            cylinders.push_back(cylinder(p1 + offset, d, length, r, WHITE));
-            cylinders.push_back(cylinder(p1 - offset, d, length, r, WHITE));
+            cylinders.push_back(Model::cylinder(p1 + offset, d, length, r, WHITE));
+            cylinders.push_back(Model::cylinder(p1 - offset, d, length, r, WHITE));
         }
     }
     return cylinders;
 }
 
-std::vector<RectData> Model::getRectData() const {
-    std::lock_guard lock(mutex);
-    if (!multiSelection || freeFormSelection || selectionPoints.size() < 2)
+std::vector<RectData> rectsOf(const Model& m) {
+    if (!m.multiSelection || m.freeFormSelection || m.selectionPoints.size() < 2)
         return {};
-    const glm::vec2 a = selectionPoints[0];
-    const glm::vec2 b = selectionPoints[1];
+    const glm::vec2 a = m.selectionPoints[0];
+    const glm::vec2 b = m.selectionPoints[1];
     const glm::vec2 centre = (a + b) / 2.0f;
     return {RectData{glm::vec3(centre, 0.0f), RECT_COLOR,
                      glm::vec2(std::abs(b.x - a.x) / 2.0f, std::abs(b.y - a.y) / 2.0f)}};
 }
 
+std::vector<glm::vec2> outlineOf(const Model& m) {
+    if (m.multiSelection && m.freeFormSelection)
+        return m.selectionPoints;
+    return {};
+}
+
+} // namespace
+
+std::vector<SphereData> Model::getSphereData() const {
+    std::lock_guard lock(mutex);
+    return spheresOf(*this, molModel);
+}
+
+std::vector<CylinderData> Model::getCylinderData() const {
+    std::lock_guard lock(mutex);
+    return cylindersOf(*this, molModel);
+}
+
+std::vector<RectData> Model::getRectData() const {
+    std::lock_guard lock(mutex);
+    return rectsOf(*this);
+}
+
 std::vector<glm::vec2> Model::getPolyData() const {
     std::lock_guard lock(mutex);
-    if (multiSelection && freeFormSelection)
-        return selectionPoints;
-    return {};
+    return outlineOf(*this);
+}
+
+FrameGeometry Model::getFrameGeometry() const {
+    // One lock for all four, so a frame never shows bonds of atoms that have moved on or
+    // been deleted since the spheres were taken.
+    // The view is read once too, so spheres and cylinders are drawn for the same view.
+    std::lock_guard lock(mutex);
+    const MolModel model = molModel;
+    return {spheresOf(*this, model), cylindersOf(*this, model), rectsOf(*this), outlineOf(*this)};
 }
 
 int32_t Model::getSphereMax() const {

@@ -70,13 +70,39 @@ uint32_t mipLevelsFor(uint32_t width, uint32_t height);
 // The fixed columns of the four draw commands; every per-frame count is 0.
 DrawCommands initialDrawCommands(const MeshCounts& counts);
 
+// Where each kind's records lie in the instance buffer.
+enum class InstanceLayout {
+    // One after the other; each draw command names its first record (firstInstance). Needs
+    // the device's drawIndirectFirstInstance feature.
+    Packed,
+    // Each kind in a region of its own sized by the capacities, bound at the region's start
+    // for its draw; every firstInstance stays 0.
+    Regions,
+};
+
+// First record of each kind's region (spheres, cylinders, rectangle, outline) in the
+// Regions layout.
+std::array<uint64_t, 4> instanceRegions(const Capacities& capacities);
+
+// Records [first, first + count) of FrameData::instances go to record `target` of the
+// instance buffer.
+struct InstanceRun {
+    uint32_t first = 0;
+    uint32_t count = 0;
+    uint64_t target = 0;
+};
+
 // What one frame writes into the instance, indirect and outline buffers.
 struct FrameData {
+    InstanceLayout layout = InstanceLayout::Packed;
     DrawCommands drawCommands{};
+    // Spheres, cylinders, rectangle and outline records, in this order, without gaps.
     std::vector<InstanceData> instances;
+    // Where each kind's records go in the instance buffer, in draw-command order.
+    std::array<InstanceRun, 4> runs{};
     std::vector<Vertex> polyVertices;
 
-    // Fetches spheres, cylinders, rectangle and outline from the geometry and rebuilds the
-    // records and counts; every kind is clamped to its capacity, so the records always fit.
+    // Fetches what the frame draws from the geometry, in one call, and rebuilds the records,
+    // counts and runs; every kind is clamped to its capacity, so the records always fit.
     void update(const KV::Geometry& geometry, const Capacities& capacities);
 };

@@ -128,11 +128,17 @@ DrawCommands initialDrawCommands(const MeshCounts& m) {
     return commands;
 }
 
+std::array<uint64_t, 4> instanceRegions(const Capacities& c) {
+    return {0, uint64_t(c.spheres), uint64_t(c.spheres) + c.cylinders,
+            uint64_t(c.spheres) + c.cylinders + c.rects};
+}
+
 void FrameData::update(const KV::Geometry& geometry, const Capacities& capacities) {
-    const std::vector<KV::SphereData> spheres = geometry.getSphereData();
-    const std::vector<KV::CylinderData> cylinders = geometry.getCylinderData();
-    const std::vector<KV::RectData> rects = geometry.getRectData();
-    const std::vector<glm::vec2> outline = geometry.getPolyData();
+    const KV::FrameGeometry frame = geometry.getFrameGeometry();
+    const std::vector<KV::SphereData>& spheres = frame.spheres;
+    const std::vector<KV::CylinderData>& cylinders = frame.cylinders;
+    const std::vector<KV::RectData>& rects = frame.rects;
+    const std::vector<glm::vec2>& outline = frame.outline;
 
     // A model may hold more than the buffers were sized for (the limits can be raised while the
     // program runs); what does not fit is not drawn.
@@ -141,16 +147,23 @@ void FrameData::update(const KV::Geometry& geometry, const Capacities& capacitie
     const uint32_t nr = clampedSize(rects.size(), capacities.rects);
     const uint32_t np = clampedSize(outline.size(), capacities.polyPoints);
 
+    const uint32_t no = np > 0 ? 1 : 0; // the outline's one record
+    const std::array<uint32_t, 4> first = {0, ns, ns + nc, ns + nc + nr};
+    const std::array<uint32_t, 4> count = {ns, nc, nr, no};
+    const std::array<uint64_t, 4> regions = instanceRegions(capacities);
+    const bool packed = layout == InstanceLayout::Packed;
+    for (size_t k = 0; k < 4; ++k) {
+        runs[k] = {first[k], count[k], packed ? first[k] : regions[k]};
+        // A region is bound at its start, so its draw begins at record 0.
+        drawCommands[k].firstInstance = packed ? first[k] : 0;
+    }
     drawCommands[DRAW_SPHERES].instanceCount = ns;
     drawCommands[DRAW_CYLINDERS].instanceCount = nc;
-    drawCommands[DRAW_CYLINDERS].firstInstance = ns;
     drawCommands[DRAW_RECT].instanceCount = nr;
-    drawCommands[DRAW_RECT].firstInstance = ns + nc;
     drawCommands[DRAW_OUTLINE].indexCount = np;
-    drawCommands[DRAW_OUTLINE].firstInstance = ns + nc + nr;
 
     const glm::vec3 noAxis(1.0f, 0.0f, 0.0f);
-    instances.resize(size_t(ns) + nc + nr + (np > 0 ? 1 : 0));
+    instances.resize(size_t(ns) + nc + nr + no);
     InstanceData* out = instances.data();
     for (uint32_t i = 0; i < ns; ++i) {
         const KV::SphereData& s = spheres[i];

@@ -208,6 +208,79 @@ TEST_F(FrameDataUpdate, EveryKindIsClampedToItsCapacity) {
     EXPECT_EQ(frame.drawCommands[DRAW_OUTLINE].firstInstance + 1, capacities.instances());
 }
 
+TEST_F(FrameDataUpdate, RegionsLayoutPutsEachKindAtItsOwnPlace) {
+    // Without firstInstance every draw starts at record 0 of a region bound at its start.
+    geometry.sphereMax = 3;
+    geometry.cylinderMax = 4;
+    geometry.setSpheres({sphere({1, 0, 0}, {1, 0, 0}, 0.5f), sphere({2, 0, 0}, {0, 1, 0}, 0.5f)});
+    geometry.setCylinders({{{0, 0, 1}, {1, 1, 1}, {0, 1, 0, 1.5f}, 2.5f, 0.1f}});
+    geometry.setRects({{{0.5f, -0.5f, 0}, {0, 0, 1}, {0.25f, 0.125f}}});
+    geometry.setPoly({{0.1f, 0.2f}, {0.3f, 0.4f}});
+    const Capacities capacities = Capacities::from(geometry);
+    EXPECT_EQ(instanceRegions(capacities), (std::array<uint64_t, 4>{0, 3, 7, 8}));
+
+    struct Expected {
+        InstanceLayout layout;
+        std::array<uint64_t, 4> targets;
+        std::array<uint32_t, 4> firstInstances;
+    };
+    for (const Expected& e : {Expected{InstanceLayout::Packed, {0, 2, 3, 4}, {0, 2, 3, 4}},
+                              Expected{InstanceLayout::Regions, {0, 3, 7, 8}, {0, 0, 0, 0}}}) {
+        SCOPED_TRACE(int(e.layout));
+        frame.layout = e.layout;
+        frame.update(geometry, capacities);
+        // The records themselves are the same either way; only where they go differs.
+        ASSERT_EQ(frame.instances.size(), 5u);
+        const std::array<uint32_t, 4> firsts = {0, 2, 3, 4}, counts = {2, 1, 1, 1};
+        for (size_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(frame.runs[k].first, firsts[k]) << k;
+            EXPECT_EQ(frame.runs[k].count, counts[k]) << k;
+            EXPECT_EQ(frame.runs[k].target, e.targets[k]) << k;
+            EXPECT_EQ(frame.drawCommands[k].firstInstance, e.firstInstances[k]) << k;
+            // Every run fits its place in a buffer sized from the capacities.
+            EXPECT_LE(frame.runs[k].target + frame.runs[k].count, capacities.instances()) << k;
+        }
+        EXPECT_EQ(frame.drawCommands[DRAW_SPHERES].instanceCount, 2u);
+        EXPECT_EQ(frame.drawCommands[DRAW_OUTLINE].indexCount, 2u);
+    }
+}
+
+// Answers only the one call that takes a whole frame; the single reads must not be used,
+// since the state may change between them.
+class WholeFrameGeometry : public TestGeometry {
+  public:
+    std::vector<KV::SphereData> getSphereData() const override { return refuse<KV::SphereData>(); }
+    std::vector<KV::CylinderData> getCylinderData() const override {
+        return refuse<KV::CylinderData>();
+    }
+    std::vector<KV::RectData> getRectData() const override { return refuse<KV::RectData>(); }
+    std::vector<glm::vec2> getPolyData() const override { return refuse<glm::vec2>(); }
+    KV::FrameGeometry getFrameGeometry() const override {
+        ++calls;
+        return {TestGeometry::getSphereData(), TestGeometry::getCylinderData(),
+                TestGeometry::getRectData(), TestGeometry::getPolyData()};
+    }
+    mutable int calls = 0;
+
+  private:
+    template <typename T> std::vector<T> refuse() const {
+        ADD_FAILURE() << "a frame read the geometry piece by piece";
+        return {};
+    }
+};
+
+TEST(FrameData, OneFrameTakesTheGeometryInOneCall) {
+    WholeFrameGeometry geometry;
+    geometry.setSpheres({sphere({1, 0, 0}, {1, 0, 0}, 0.5f)});
+    geometry.setCylinders({{{0, 0, 1}, {1, 1, 1}, {0, 1, 0, 1.5f}, 2.5f, 0.1f}});
+    geometry.setRects({{{0.5f, -0.5f, 0}, {0, 0, 1}, {0.25f, 0.125f}}});
+    geometry.setPoly({{0.1f, 0.2f}, {0.3f, 0.4f}});
+    FrameData frame;
+    frame.update(geometry, Capacities::from(geometry));
+    EXPECT_EQ(geometry.calls, 1);
+    EXPECT_EQ(frame.instances.size(), 4u);
+}
+
 TEST(FrameData, CapacitiesFromUnusualMaxima) {
     TestGeometry geometry;
     geometry.sphereMax = -5;
