@@ -54,6 +54,9 @@ struct EngineOptions {
     // a device without it takes, which must give the same picture.
     bool useMultiDrawIndirect = true;
     bool useScreenshotBlit = true;
+    // Indirect draws that start at a record other than 0 of the instance buffer; without it
+    // each kind's records get a region of their own, bound at its start.
+    bool useDrawIndirectFirstInstance = true;
 };
 
 class VulkanEngine {
@@ -240,6 +243,7 @@ class VulkanEngine {
     bool samplerAnisotropyEnabled = false;
     bool multiDrawIndirectEnabled = false;
     bool sampleRateShadingEnabled = false;
+    bool drawIndirectFirstInstanceEnabled = false;
     VkSampleCountFlagBits msaaSamples = VK_SAMPLE_COUNT_1_BIT;
     VkDescriptorSetLayout descriptorSetLayout = VK_NULL_HANDLE;
     VkCommandPool commandPool = VK_NULL_HANDLE;
@@ -274,8 +278,8 @@ class VulkanEngine {
     VkImageView textureView = VK_NULL_HANDLE;
     VkSampler textureSampler = VK_NULL_HANDLE;
 
+    // Per frame slot: the slot's fence tells when its acquire semaphore is free again.
     std::vector<VkSemaphore> imageAvailable;
-    std::vector<VkSemaphore> renderFinished;
     std::vector<VkFence> inFlightFences;
     std::vector<VkFence> imagesInFlight;
 
@@ -305,4 +309,7 @@ class VulkanEngine {
     std::vector<VkDescriptorSet> descriptorSets;
     // Recorded once per swapchain: one per (frame slot, image), as slot * images + image.
     std::vector<VkCommandBuffer> commandBuffers;
+    // What presenting an image waits for, one per swapchain image: only a later acquire of
+    // the same image tells that the presentation engine is done with it.
+    std::vector<VkSemaphore> renderFinished;
 };

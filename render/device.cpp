@@ -1,4 +1,5 @@
 // Instance, surface, device choice, device-lifetime objects and the small allocation helpers.
+#include "render/VulkanCheck.h"
 #include "render/VulkanEngine.h"
 
 #include <algorithm>
@@ -16,11 +17,6 @@ namespace {
 
 constexpr const char* PORTABILITY_SUBSET = "VK_KHR_portability_subset";
 constexpr const char* VALIDATION_LAYER = "VK_LAYER_KHRONOS_validation";
-
-void check(VkResult result, const char* message) {
-    if (result != VK_SUCCESS)
-        throw std::runtime_error(message);
-}
 
 bool hasExtension(const std::vector<VkExtensionProperties>& available, const char* name) {
     return std::any_of(available.begin(), available.end(), [name](const VkExtensionProperties& e) {
@@ -73,7 +69,8 @@ DeviceSupport examineDevice(VkPhysicalDevice device, VkSurfaceKHR surface,
             graphics = true;
         }
         VkBool32 presentSupport = VK_FALSE;
-        vkGetPhysicalDeviceSurfaceSupportKHR(device, i, surface, &presentSupport);
+        check(vkGetPhysicalDeviceSurfaceSupportKHR(device, i, surface, &presentSupport),
+              "Failed to query surface support!");
         if (presentSupport) {
             support.presentFamily = i;
             present = true;
@@ -82,18 +79,25 @@ DeviceSupport examineDevice(VkPhysicalDevice device, VkSurfaceKHR surface,
     if (!graphics || !present)
         return support;
 
+    const char* extensionsMessage = "Failed to query device extensions!";
     uint32_t extensionCount = 0;
-    vkEnumerateDeviceExtensionProperties(device, nullptr, &extensionCount, nullptr);
+    check(vkEnumerateDeviceExtensionProperties(device, nullptr, &extensionCount, nullptr),
+          extensionsMessage);
     std::vector<VkExtensionProperties> extensions(extensionCount);
-    vkEnumerateDeviceExtensionProperties(device, nullptr, &extensionCount, extensions.data());
+    checkFilled(
+        vkEnumerateDeviceExtensionProperties(device, nullptr, &extensionCount, extensions.data()),
+        extensionsMessage);
+    extensions.resize(extensionCount);
     for (const char* name : required)
         if (!hasExtension(extensions, name))
             return support;
     support.portability = hasExtension(extensions, PORTABILITY_SUBSET);
 
     uint32_t formatCount = 0, modeCount = 0;
-    vkGetPhysicalDeviceSurfaceFormatsKHR(device, surface, &formatCount, nullptr);
-    vkGetPhysicalDeviceSurfacePresentModesKHR(device, surface, &modeCount, nullptr);
+    check(vkGetPhysicalDeviceSurfaceFormatsKHR(device, surface, &formatCount, nullptr),
+          "Failed to query surface formats!");
+    check(vkGetPhysicalDeviceSurfacePresentModesKHR(device, surface, &modeCount, nullptr),
+          "Failed to query present modes!");
     support.suitable = formatCount > 0 && modeCount > 0;
     return support;
 }
@@ -118,10 +122,13 @@ void VulkanEngine::initVulkan() {
 }
 
 void VulkanEngine::createInstance() {
+    const char* instanceMessage = "Failed to create instance!";
     uint32_t count = 0;
-    vkEnumerateInstanceExtensionProperties(nullptr, &count, nullptr);
+    check(vkEnumerateInstanceExtensionProperties(nullptr, &count, nullptr), instanceMessage);
     std::vector<VkExtensionProperties> available(count);
-    vkEnumerateInstanceExtensionProperties(nullptr, &count, available.data());
+    checkFilled(vkEnumerateInstanceExtensionProperties(nullptr, &count, available.data()),
+                instanceMessage);
+    available.resize(count);
 
     std::vector<const char*> extensions = {VK_KHR_SURFACE_EXTENSION_NAME,
                                            VK_KHR_XCB_SURFACE_EXTENSION_NAME};
@@ -180,12 +187,14 @@ void VulkanEngine::createSurface() {
 }
 
 void VulkanEngine::pickPhysicalDevice() {
+    const char* noDevices = "Failed to find GPUs with Vulkan support!";
     uint32_t count = 0;
-    vkEnumeratePhysicalDevices(instance, &count, nullptr);
+    check(vkEnumeratePhysicalDevices(instance, &count, nullptr), noDevices);
     if (count == 0)
-        throw std::runtime_error("Failed to find GPUs with Vulkan support!");
+        throw std::runtime_error(noDevices);
     std::vector<VkPhysicalDevice> devices(count);
-    vkEnumeratePhysicalDevices(instance, &count, devices.data());
+    checkFilled(vkEnumeratePhysicalDevices(instance, &count, devices.data()), noDevices);
+    devices.resize(count);
 
     // A complete implementation wins over one that offers only the portability subset.
     VkPhysicalDevice chosen = VK_NULL_HANDLE;
@@ -233,9 +242,14 @@ void VulkanEngine::createLogicalDevice() {
     features.multiDrawIndirect =
         options.useMultiDrawIndirect ? supported.multiDrawIndirect : VK_FALSE;
     features.sampleRateShading = supported.sampleRateShading;
+    // The indirect draws name their first instance record; without this feature every
+    // firstInstance must be 0, and the instance buffer is laid out in regions instead.
+    features.drawIndirectFirstInstance =
+        options.useDrawIndirectFirstInstance ? supported.drawIndirectFirstInstance : VK_FALSE;
     samplerAnisotropyEnabled = supported.samplerAnisotropy == VK_TRUE;
     multiDrawIndirectEnabled = features.multiDrawIndirect == VK_TRUE;
     sampleRateShadingEnabled = supported.sampleRateShading == VK_TRUE;
+    drawIndirectFirstInstanceEnabled = features.drawIndirectFirstInstance == VK_TRUE;
 
     std::vector<const char*> extensions = requiredExtensions;
     if (portabilitySubset)
@@ -295,7 +309,6 @@ void VulkanEngine::createCommandPool() {
 
 void VulkanEngine::createSyncObjects() {
     imageAvailable.assign(FRAME_SLOTS, VK_NULL_HANDLE);
-    renderFinished.assign(FRAME_SLOTS, VK_NULL_HANDLE);
     inFlightFences.assign(FRAME_SLOTS, VK_NULL_HANDLE);
     VkSemaphoreCreateInfo semaphoreInfo{};
     semaphoreInfo.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
@@ -305,22 +318,21 @@ void VulkanEngine::createSyncObjects() {
     const char* message = "Failed to create synchronization objects for a frame!";
     for (int i = 0; i < FRAME_SLOTS; ++i) {
         check(vkCreateSemaphore(device, &semaphoreInfo, nullptr, &imageAvailable[i]), message);
-        check(vkCreateSemaphore(device, &semaphoreInfo, nullptr, &renderFinished[i]), message);
         check(vkCreateFence(device, &fenceInfo, nullptr, &inFlightFences[i]), message);
     }
 }
 
 void VulkanEngine::cleanup() {
     // Whatever initVulkan got to before failing is torn down too.
+    // Everything is destroyed even when the wait fails; the failure is reported afterwards.
+    VkResult idle = VK_SUCCESS;
     if (device != VK_NULL_HANDLE) {
-        vkDeviceWaitIdle(device);
+        idle = vkDeviceWaitIdle(device);
         cleanupSwapchainAndDependents();
         for (size_t i = 0; i < inFlightFences.size(); ++i) {
-            vkDestroySemaphore(device, renderFinished[i], nullptr);
             vkDestroySemaphore(device, imageAvailable[i], nullptr);
             vkDestroyFence(device, inFlightFences[i], nullptr);
         }
-        renderFinished.clear();
         imageAvailable.clear();
         inFlightFences.clear();
         vkDestroySampler(device, textureSampler, nullptr);
@@ -366,6 +378,7 @@ void VulkanEngine::cleanup() {
         vkDestroyInstance(instance, nullptr);
         instance = VK_NULL_HANDLE;
     }
+    check(idle, "Failed to wait for the device to be idle!");
 }
 
 uint32_t VulkanEngine::findMemoryType(uint32_t typeFilter, VkMemoryPropertyFlags properties) {
@@ -394,7 +407,7 @@ void VulkanEngine::createBuffer(VkDeviceSize size, VkBufferUsageFlags usage,
     alloc.allocationSize = requirements.size;
     alloc.memoryTypeIndex = findMemoryType(requirements.memoryTypeBits, properties);
     check(vkAllocateMemory(device, &alloc, nullptr, &memory), "Failed to allocate buffer memory!");
-    vkBindBufferMemory(device, buffer, memory, 0);
+    check(vkBindBufferMemory(device, buffer, memory, 0), "Failed to bind buffer memory!");
 }
 
 void VulkanEngine::createStagingBuffer(const void* data, VkDeviceSize size, VkBuffer& buffer,
@@ -403,7 +416,12 @@ void VulkanEngine::createStagingBuffer(const void* data, VkDeviceSize size, VkBu
                  VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, buffer,
                  memory);
     void* mapped = nullptr;
-    vkMapMemory(device, memory, 0, size, 0, &mapped);
+    const VkResult result = vkMapMemory(device, memory, 0, size, 0, &mapped);
+    if (result != VK_SUCCESS) {
+        vkDestroyBuffer(device, buffer, nullptr);
+        vkFreeMemory(device, memory, nullptr);
+        check(result, "Failed to map memory!");
+    }
     std::memcpy(mapped, data, size);
     vkUnmapMemory(device, memory);
 }
@@ -432,7 +450,7 @@ void VulkanEngine::createImage(uint32_t width, uint32_t height, uint32_t levels,
     alloc.allocationSize = requirements.size;
     alloc.memoryTypeIndex = findMemoryType(requirements.memoryTypeBits, properties);
     check(vkAllocateMemory(device, &alloc, nullptr, &memory), "Failed to allocate image memory!");
-    vkBindImageMemory(device, image, memory, 0);
+    check(vkBindImageMemory(device, image, memory, 0), "Failed to bind image memory!");
 }
 
 VkImageView VulkanEngine::createImageView(VkImage image, VkFormat format, VkImageAspectFlags aspect,
@@ -460,18 +478,21 @@ VkCommandBuffer VulkanEngine::createOneTime() {
     VkCommandBufferBeginInfo begin{};
     begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    vkBeginCommandBuffer(commandBuffer, &begin);
+    check(vkBeginCommandBuffer(commandBuffer, &begin), "Failed to begin recording command buffer!");
     return commandBuffer;
 }
 
+// On a failure the command buffer is left to the pool, which cleanup destroys once the device
+// is idle: it may still be pending here.
 void VulkanEngine::submitOneTime(VkCommandBuffer commandBuffer) {
-    vkEndCommandBuffer(commandBuffer);
+    check(vkEndCommandBuffer(commandBuffer), "Failed to end recording command buffer!");
     VkSubmitInfo submit{};
     submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
     submit.commandBufferCount = 1;
     submit.pCommandBuffers = &commandBuffer;
-    vkQueueSubmit(graphicsQueue, 1, &submit, VK_NULL_HANDLE);
-    vkQueueWaitIdle(graphicsQueue);
+    check(vkQueueSubmit(graphicsQueue, 1, &submit, VK_NULL_HANDLE),
+          "Failed to submit command buffer!");
+    check(vkQueueWaitIdle(graphicsQueue), "Failed to wait for the graphics queue!");
     vkFreeCommandBuffers(device, commandPool, 1, &commandBuffer);
 }
 

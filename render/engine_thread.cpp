@@ -1,4 +1,5 @@
 // Engine lifecycle, the render thread and its frame loop.
+#include "render/VulkanCheck.h"
 #include "render/VulkanEngine.h"
 
 #include <chrono>
@@ -147,8 +148,9 @@ bool VulkanEngine::drawFrame(bool capture) {
     // its own connection, so a resize request can arrive before the X server has applied it),
     // and not every driver reports that as out of date: compare and rebuild here.
     VkSurfaceCapabilitiesKHR caps;
-    if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physicalDevice, surface, &caps) == VK_SUCCESS &&
-        caps.currentExtent.width != 0xFFFFFFFFu) {
+    check(vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physicalDevice, surface, &caps),
+          "Failed to get surface capabilities!");
+    if (caps.currentExtent.width != 0xFFFFFFFFu) {
         if (caps.currentExtent.width == 0 || caps.currentExtent.height == 0)
             return false; // nothing to draw on while the window has no area
         if (caps.currentExtent.width != swapchainExtent.width ||
@@ -157,7 +159,9 @@ bool VulkanEngine::drawFrame(bool capture) {
             recreateSwapchainAndDependents();
         }
     }
-    vkWaitForFences(device, 1, &inFlightFences[currentFrame], VK_TRUE, UINT64_MAX);
+    const char* waitMessage = "Failed to wait for a frame to finish!";
+    check(vkWaitForFences(device, 1, &inFlightFences[currentFrame], VK_TRUE, UINT64_MAX),
+          waitMessage);
 
     VkResult result = vkAcquireNextImageKHR(
         device, swapchain, UINT64_MAX, imageAvailable[currentFrame], VK_NULL_HANDLE, &imageIndex);
@@ -170,13 +174,15 @@ bool VulkanEngine::drawFrame(bool capture) {
         throw std::runtime_error("Failed to acquire swapchain image!");
 
     if (imagesInFlight[imageIndex] != VK_NULL_HANDLE)
-        vkWaitForFences(device, 1, &imagesInFlight[imageIndex], VK_TRUE, UINT64_MAX);
+        check(vkWaitForFences(device, 1, &imagesInFlight[imageIndex], VK_TRUE, UINT64_MAX),
+              waitMessage);
     imagesInFlight[imageIndex] = inFlightFences[currentFrame];
 
     updateUniformBuffer(imageIndex);
     updateModelBuffers();
 
-    vkResetFences(device, 1, &inFlightFences[currentFrame]);
+    check(vkResetFences(device, 1, &inFlightFences[currentFrame]),
+          "Failed to reset a frame fence!");
     const VkPipelineStageFlags waitStage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
     VkCommandBuffer commandBuffer =
         commandBuffers[size_t(currentFrame) * swapchainImages.size() + imageIndex];
@@ -188,7 +194,7 @@ bool VulkanEngine::drawFrame(bool capture) {
     submit.commandBufferCount = 1;
     submit.pCommandBuffers = &commandBuffer;
     submit.signalSemaphoreCount = 1;
-    submit.pSignalSemaphores = &renderFinished[currentFrame];
+    submit.pSignalSemaphores = &renderFinished[imageIndex];
     if (vkQueueSubmit(graphicsQueue, 1, &submit, inFlightFences[currentFrame]) != VK_SUCCESS)
         throw std::runtime_error("Failed to submit draw command buffer!");
     ++framesDrawn;
@@ -200,7 +206,7 @@ bool VulkanEngine::drawFrame(bool capture) {
     VkPresentInfoKHR present{};
     present.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
     present.waitSemaphoreCount = 1;
-    present.pWaitSemaphores = &renderFinished[currentFrame];
+    present.pWaitSemaphores = &renderFinished[imageIndex];
     present.swapchainCount = 1;
     present.pSwapchains = &swapchain;
     present.pImageIndices = &imageIndex;

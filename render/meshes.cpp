@@ -1,4 +1,5 @@
 // Mesh upload, the per-slot instance, indirect and outline buffers, and the per-frame writes.
+#include "render/VulkanCheck.h"
 #include "render/VulkanEngine.h"
 
 #include <cstring>
@@ -6,6 +7,8 @@
 void VulkanEngine::createMeshes() {
     capacities = Capacities::from(*geometry);
     meshCounts = buildMeshes(capacities.polyPoints, vertices, indices);
+    frameData.layout =
+        drawIndirectFirstInstanceEnabled ? InstanceLayout::Packed : InstanceLayout::Regions;
     createDataBuffer(vertices, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, vertexBuffer, vertexBufferMemory);
     createDataBuffer(indices, VK_BUFFER_USAGE_INDEX_BUFFER_BIT, indexBuffer, indexBufferMemory);
     frameData.drawCommands = initialDrawCommands(meshCounts);
@@ -48,17 +51,21 @@ void VulkanEngine::createSlotBuffers() {
     // Zero-sized buffers are not allowed; an outline capacity of 0 still gets one vertex.
     const VkDeviceSize instanceSize = capacities.instances() * sizeof(InstanceData);
     const VkDeviceSize polySize = std::max<VkDeviceSize>(capacities.polyPoints, 1) * sizeof(Vertex);
+    const char* mapMessage = "Failed to map memory!";
     for (SlotBuffers& slot : slots) {
         createBuffer(sizeof(DrawCommands), VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT, hostVisible,
                      slot.indirectBuffer, slot.indirectMemory);
-        vkMapMemory(device, slot.indirectMemory, 0, sizeof(DrawCommands), 0, &slot.indirectMapped);
+        check(vkMapMemory(device, slot.indirectMemory, 0, sizeof(DrawCommands), 0,
+                          &slot.indirectMapped),
+              mapMessage);
         std::memcpy(slot.indirectMapped, frameData.drawCommands.data(), sizeof(DrawCommands));
         createBuffer(instanceSize, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, hostVisible,
                      slot.instanceBuffer, slot.instanceMemory);
-        vkMapMemory(device, slot.instanceMemory, 0, instanceSize, 0, &slot.instanceMapped);
+        check(vkMapMemory(device, slot.instanceMemory, 0, instanceSize, 0, &slot.instanceMapped),
+              mapMessage);
         createBuffer(polySize, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, hostVisible, slot.polyBuffer,
                      slot.polyMemory);
-        vkMapMemory(device, slot.polyMemory, 0, polySize, 0, &slot.polyMapped);
+        check(vkMapMemory(device, slot.polyMemory, 0, polySize, 0, &slot.polyMapped), mapMessage);
     }
 }
 
@@ -67,9 +74,11 @@ void VulkanEngine::updateModelBuffers() {
     frameData.update(*geometry, capacities);
     SlotBuffers& slot = slots[currentFrame];
     std::memcpy(slot.indirectMapped, frameData.drawCommands.data(), sizeof(DrawCommands));
-    if (!frameData.instances.empty())
-        std::memcpy(slot.instanceMapped, frameData.instances.data(),
-                    frameData.instances.size() * sizeof(InstanceData));
+    auto* instanceRecords = static_cast<InstanceData*>(slot.instanceMapped);
+    for (const InstanceRun& run : frameData.runs)
+        if (run.count > 0)
+            std::memcpy(instanceRecords + run.target, frameData.instances.data() + run.first,
+                        size_t(run.count) * sizeof(InstanceData));
     if (!frameData.polyVertices.empty())
         std::memcpy(slot.polyMapped, frameData.polyVertices.data(),
                     frameData.polyVertices.size() * sizeof(Vertex));
@@ -82,7 +91,8 @@ void VulkanEngine::updateUniformBuffer(uint32_t image) {
         block = cam.uniformBlock();
     }
     void* mapped = nullptr;
-    vkMapMemory(device, uniformBuffersMemory[image], 0, sizeof(UniformBlock), 0, &mapped);
+    check(vkMapMemory(device, uniformBuffersMemory[image], 0, sizeof(UniformBlock), 0, &mapped),
+          "Failed to map memory!");
     std::memcpy(mapped, &block, sizeof(UniformBlock));
     vkUnmapMemory(device, uniformBuffersMemory[image]);
 }

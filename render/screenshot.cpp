@@ -1,4 +1,5 @@
 // Screenshots: requested by the owner, served by the render thread inside a frame.
+#include "render/VulkanCheck.h"
 #include "render/VulkanEngine.h"
 
 #include <cstring>
@@ -56,7 +57,8 @@ VulkanEngine::Screenshot VulkanEngine::captureImage(uint32_t image) {
         return shot;
 
     // The frame must be finished before its pixels are read.
-    vkWaitForFences(device, 1, &inFlightFences[currentFrame], VK_TRUE, UINT64_MAX);
+    check(vkWaitForFences(device, 1, &inFlightFences[currentFrame], VK_TRUE, UINT64_MAX),
+          "Failed to wait for a frame to finish!");
 
     const uint32_t width = swapchainExtent.width;
     const uint32_t height = swapchainExtent.height;
@@ -106,7 +108,12 @@ VulkanEngine::Screenshot VulkanEngine::captureImage(uint32_t image) {
     VkSubresourceLayout layout;
     vkGetImageSubresourceLayout(device, staging, &subresource, &layout);
     void* mapped = nullptr;
-    vkMapMemory(device, stagingMemory, 0, VK_WHOLE_SIZE, 0, &mapped);
+    const VkResult mapResult = vkMapMemory(device, stagingMemory, 0, VK_WHOLE_SIZE, 0, &mapped);
+    if (mapResult != VK_SUCCESS) {
+        vkFreeMemory(device, stagingMemory, nullptr);
+        vkDestroyImage(device, staging, nullptr);
+        check(mapResult, "Failed to map memory!");
+    }
     const auto* row = static_cast<const uint8_t*>(mapped) + layout.offset;
     // A blit converts to R, G, B, A; a copy keeps the swapchain's byte order.
     const int r = (!blit && bgr) ? 2 : 0;

@@ -1,16 +1,12 @@
 // Swapchain and everything that depends on it: targets, render pass, pipelines, framebuffers,
 // uniform buffers, descriptor sets and the pre-recorded command buffers.
+#include "render/VulkanCheck.h"
 #include "render/VulkanEngine.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 namespace {
-
-void check(VkResult result, const char* message) {
-    if (result != VK_SUCCESS)
-        throw std::runtime_error(message);
-}
 
 VkSurfaceFormatKHR chooseSurfaceFormat(const std::vector<VkSurfaceFormatKHR>& formats) {
     for (const VkSurfaceFormatKHR& f : formats)
@@ -31,14 +27,25 @@ VkPresentModeKHR choosePresentMode(const std::vector<VkPresentModeKHR>& modes) {
 
 void VulkanEngine::createSwapchainAndDependents() {
     VkSurfaceCapabilitiesKHR caps;
-    vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physicalDevice, surface, &caps);
+    check(vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physicalDevice, surface, &caps),
+          "Failed to get surface capabilities!");
+    const char* formatsMessage = "Failed to query surface formats!";
     uint32_t count = 0;
-    vkGetPhysicalDeviceSurfaceFormatsKHR(physicalDevice, surface, &count, nullptr);
+    check(vkGetPhysicalDeviceSurfaceFormatsKHR(physicalDevice, surface, &count, nullptr),
+          formatsMessage);
     std::vector<VkSurfaceFormatKHR> formats(count);
-    vkGetPhysicalDeviceSurfaceFormatsKHR(physicalDevice, surface, &count, formats.data());
-    vkGetPhysicalDeviceSurfacePresentModesKHR(physicalDevice, surface, &count, nullptr);
+    checkFilled(
+        vkGetPhysicalDeviceSurfaceFormatsKHR(physicalDevice, surface, &count, formats.data()),
+        formatsMessage);
+    formats.resize(count);
+    const char* modesMessage = "Failed to query present modes!";
+    check(vkGetPhysicalDeviceSurfacePresentModesKHR(physicalDevice, surface, &count, nullptr),
+          modesMessage);
     std::vector<VkPresentModeKHR> modes(count);
-    vkGetPhysicalDeviceSurfacePresentModesKHR(physicalDevice, surface, &count, modes.data());
+    checkFilled(
+        vkGetPhysicalDeviceSurfacePresentModesKHR(physicalDevice, surface, &count, modes.data()),
+        modesMessage);
+    modes.resize(count);
     if (formats.empty())
         throw std::runtime_error("Failed to create swap chain!");
 
@@ -89,10 +96,19 @@ void VulkanEngine::createSwapchainAndDependents() {
     info.clipped = VK_TRUE;
     info.oldSwapchain = VK_NULL_HANDLE;
     check(vkCreateSwapchainKHR(device, &info, nullptr, &swapchain), "Failed to create swap chain!");
-    vkGetSwapchainImagesKHR(device, swapchain, &imageCount, nullptr);
+    const char* imagesMessage = "Failed to get swap chain images!";
+    check(vkGetSwapchainImagesKHR(device, swapchain, &imageCount, nullptr), imagesMessage);
     swapchainImages.resize(imageCount);
-    vkGetSwapchainImagesKHR(device, swapchain, &imageCount, swapchainImages.data());
+    check(vkGetSwapchainImagesKHR(device, swapchain, &imageCount, swapchainImages.data()),
+          imagesMessage);
     swapchainFormat = format.format;
+
+    renderFinished.assign(swapchainImages.size(), VK_NULL_HANDLE);
+    VkSemaphoreCreateInfo semaphoreInfo{};
+    semaphoreInfo.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
+    for (VkSemaphore& semaphore : renderFinished)
+        check(vkCreateSemaphore(device, &semaphoreInfo, nullptr, &semaphore),
+              "Failed to create synchronization objects for a frame!");
 
     swapchainImageViews.clear();
     for (VkImage image : swapchainImages)
@@ -402,6 +418,12 @@ void VulkanEngine::recordCommandBuffers() {
     clear[0].color = {{bg.r, bg.g, bg.b, 1.0f}};
     clear[1].depthStencil = {1.0f, 0};
     const VkDeviceSize offsets[2] = {0, 0};
+    // Byte offset of each kind's region of the instance buffer, for the layout without
+    // firstInstance; with it, every kind is bound at 0 and its draw names its first record.
+    const bool regions = frameData.layout == InstanceLayout::Regions;
+    std::array<VkDeviceSize, 4> regionOffsets{};
+    for (size_t k = 0; k < 4; ++k)
+        regionOffsets[k] = regions ? instanceRegions(capacities)[k] * sizeof(InstanceData) : 0;
 
     for (uint32_t slot = 0; slot < FRAME_SLOTS; ++slot) {
         const SlotBuffers& buffers = slots[slot];
@@ -426,11 +448,21 @@ void VulkanEngine::recordCommandBuffers() {
             vkCmdBindVertexBuffers(cb, 0, 2, meshBuffers, offsets);
             vkCmdBindIndexBuffer(cb, indexBuffer, 0, VK_INDEX_TYPE_UINT16);
             vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
-            drawIndirect(cb, buffers.indirectBuffer, DRAW_SPHERES, 2);
+            if (regions) {
+                drawIndirect(cb, buffers.indirectBuffer, DRAW_SPHERES, 1);
+                vkCmdBindVertexBuffers(cb, 1, 1, &buffers.instanceBuffer,
+                                       &regionOffsets[DRAW_CYLINDERS]);
+                drawIndirect(cb, buffers.indirectBuffer, DRAW_CYLINDERS, 1);
+                vkCmdBindVertexBuffers(cb, 1, 1, &buffers.instanceBuffer,
+                                       &regionOffsets[DRAW_RECT]);
+            } else {
+                drawIndirect(cb, buffers.indirectBuffer, DRAW_SPHERES, 2);
+            }
             vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, polyPipeline);
             drawIndirect(cb, buffers.indirectBuffer, DRAW_RECT, 1);
             const VkBuffer outlineBuffers[2] = {buffers.polyBuffer, buffers.instanceBuffer};
-            vkCmdBindVertexBuffers(cb, 0, 2, outlineBuffers, offsets);
+            const VkDeviceSize outlineOffsets[2] = {0, regionOffsets[DRAW_OUTLINE]};
+            vkCmdBindVertexBuffers(cb, 0, 2, outlineBuffers, outlineOffsets);
             drawIndirect(cb, buffers.indirectBuffer, DRAW_OUTLINE, 1);
 
             vkCmdEndRenderPass(cb);
@@ -493,13 +525,16 @@ void VulkanEngine::cleanupSwapchainAndDependents() {
     for (VkImageView view : swapchainImageViews)
         vkDestroyImageView(device, view, nullptr);
     swapchainImageViews.clear();
+    for (VkSemaphore semaphore : renderFinished)
+        vkDestroySemaphore(device, semaphore, nullptr);
+    renderFinished.clear();
     vkDestroySwapchainKHR(device, swapchain, nullptr);
     swapchain = VK_NULL_HANDLE;
     swapchainImages.clear();
 }
 
 void VulkanEngine::recreateSwapchainAndDependents() {
-    vkDeviceWaitIdle(device);
+    check(vkDeviceWaitIdle(device), "Failed to wait for the device to be idle!");
     cleanupSwapchainAndDependents();
     createSwapchainAndDependents();
 }

@@ -191,22 +191,38 @@ TEST_F(EngineDrawing, MoreRecordsThanTheBuffersHoldAreLeftOut) {
     EXPECT_TRUE(near(pixelAt(shot, right.x, right.y), BACKGROUND));
 }
 
-TEST_F(EngineDrawing, SinglePathsGiveTheSamePicture) {
-    // Separate indirect draws instead of one multi-draw, and a plain image copy instead of a
-    // converting blit for the screenshot: the picture must not change.
+TEST_F(EngineDrawing, FallbackPathsGiveTheSamePicture) {
+    // Separate indirect draws instead of one multi-draw, a plain image copy instead of a
+    // converting blit for the screenshot, and draws that all start at record 0 of a region of
+    // their own instead of naming their first record: the picture must not change.
     geometry->setSpheres({sphere({-5, 0, 0}, RED, 1.5f), sphere({5, 2, 0}, BLUE, 2.0f, true)});
     geometry->setCylinders({cylinder({-5, 0, 0}, {5, 2, 0}, 0.3f, WHITE)});
     geometry->setRects({{{0.5f, 0.5f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.25f, 0.25f}}});
+    geometry->setPoly({{-0.9f, -0.9f}, {-0.6f, -0.9f}, {-0.6f, -0.6f}, {-0.9f, -0.9f}});
     const VulkanEngine::Screenshot usual = shoot();
+    // The outline and the rectangle are there to be compared.
+    EXPECT_GT(bluestAround(usual, 50, 15, 3), 100);
+    EXPECT_GT(bluestAround(usual, 350, 225, 3), 100);
 
-    engine.reset();
-    EngineOptions options = log.options();
-    options.useMultiDrawIndirect = false;
-    options.useScreenshotBlit = false;
-    engine = std::make_unique<VulkanEngine>(window.connection(), window.id(), geometry, options);
-    engine->resize(WIDTH, HEIGHT);
-    const VulkanEngine::Screenshot single = shoot();
-    ASSERT_EQ(single.pixels.size(), usual.pixels.size());
-    EXPECT_TRUE(single.pixels == usual.pixels);
-    EXPECT_TRUE(near(pixelAt(single, 100, 150), RED)) << describe(pixelAt(single, 100, 150));
+    struct Variant {
+        const char* name;
+        bool multiDraw, blit, firstInstance;
+    };
+    for (const Variant& v : {Variant{"single draws, copied", false, false, true},
+                             Variant{"regions", true, true, false},
+                             Variant{"regions, single draws", false, true, false}}) {
+        SCOPED_TRACE(v.name);
+        engine.reset();
+        EngineOptions options = log.options();
+        options.useMultiDrawIndirect = v.multiDraw;
+        options.useScreenshotBlit = v.blit;
+        options.useDrawIndirectFirstInstance = v.firstInstance;
+        engine =
+            std::make_unique<VulkanEngine>(window.connection(), window.id(), geometry, options);
+        engine->resize(WIDTH, HEIGHT);
+        const VulkanEngine::Screenshot other = shoot();
+        ASSERT_EQ(other.pixels.size(), usual.pixels.size());
+        EXPECT_TRUE(other.pixels == usual.pixels);
+        EXPECT_TRUE(near(pixelAt(other, 100, 150), RED)) << describe(pixelAt(other, 100, 150));
+    }
 }

@@ -221,3 +221,17 @@ TEST_F(EngineLifecycle, MissingResourcesEndTheRenderThreadWithAMessage) {
         fs::remove_all(dir);
     }
 }
+
+TEST_F(EngineLifecycle, LostWindowEndsTheRenderThreadWithAMessage) {
+    // The surface's queries fail once its window is gone; the frame must stop there with a
+    // message instead of going on with capabilities it never received.
+    startAndDrawFirstFrame();
+    window.destroy();
+    engine->draw();
+    EXPECT_FALSE(engine->waitUntilIdle(FIRST_FRAME_MS)); // the thread has ended
+    const std::vector<std::string> errors = log.errorMessages();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0], "Failed to get surface capabilities!");
+    EXPECT_EQ(engine->screenshot().width, 0u);
+    engine.reset();
+}

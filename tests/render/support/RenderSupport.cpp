@@ -80,8 +80,16 @@ TestWindow::TestWindow(unsigned width, unsigned height) {
 TestWindow::~TestWindow() {
     if (!display)
         return;
-    XDestroyWindow(display, window);
+    destroy();
     XCloseDisplay(display);
+}
+
+void TestWindow::destroy() {
+    if (!display || window == 0)
+        return;
+    XDestroyWindow(display, window);
+    XSync(display, False);
+    window = 0;
 }
 
 xcb_connection_t* TestWindow::connection() const {

@@ -59,6 +59,8 @@ class TestWindow {
     xcb_connection_t* connection() const;
     uint32_t id() const { return window; }
     void resize(unsigned width, unsigned height);
+    // Destroys the X window while the connection stays open, as a closing toolkit may.
+    void destroy();
 
   private:
     _XDisplay* display = nullptr;
