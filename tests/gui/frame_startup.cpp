@@ -46,9 +46,13 @@ TEST_F(FrameTest, StartsEmptyWithReadyStatusAndModelSummary) {
     EXPECT_TRUE(menuChecked(ID_VIEW_MODEL_SF + static_cast<int>(f->model->molModel.load())));
     EXPECT_FALSE(menuChecked(ID_VIEW_MODEL_SF));
 
+    // The usual widths, widened where the mass and the counts at the largest limits need more
+    // (status_fields.cpp checks that they fit).
     const int widths[5] = {-1, 150, 150, 100, 100};
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(f->GetStatusBar()->GetStatusWidth(i), widths[i]) << "field " << i;
+    EXPECT_EQ(f->GetStatusBar()->GetStatusWidth(0), -1);
+    EXPECT_EQ(f->GetStatusBar()->GetStatusWidth(1), 150) << "an empty formula fits";
+    for (int i = 2; i < 5; ++i) {
+        EXPECT_GE(f->GetStatusBar()->GetStatusWidth(i), widths[i]) << "field " << i;
     }
 }
 
