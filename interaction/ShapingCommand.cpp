@@ -17,7 +17,6 @@ ShapingCommand::Positions ShapingCommand::snapshot(KV::Model& model) {
 std::unique_ptr<ShapingCommand> ShapingCommand::fromRun(const std::shared_ptr<KV::Model>& model,
                                                         const Positions& start) {
     std::vector<Move> moves;
-    bool moved = false;
     {
         std::lock_guard lock(model->mutex);
         std::unordered_set<const KV::Atom*> present;
@@ -25,18 +24,20 @@ std::unique_ptr<ShapingCommand> ShapingCommand::fromRun(const std::shared_ptr<KV
         for (const KV::AtomPtr& atom : model->atoms) {
             present.insert(atom.get());
         }
-        moves.reserve(start.size());
         for (const auto& [atom, before] : start) {
             // An atom listed twice in the model is listed twice at the start; keep it once.
             if (present.erase(atom.get()) == 0) {
                 continue;
             }
-            moves.push_back({atom, before, atom->position});
-            // Bit for bit: a coordinate that changed at all is a move.
-            moved = moved || std::memcmp(&before, &atom->position, sizeof(glm::vec3)) != 0;
+            // Bit for bit: a coordinate that changed at all is a move. An atom found where it
+            // was is where undo and redo would put it anyway; leaving it out saves memory on
+            // large molecules.
+            if (std::memcmp(&before, &atom->position, sizeof(glm::vec3)) != 0) {
+                moves.push_back({atom, before, atom->position});
+            }
         }
     }
-    if (!moved) {
+    if (moves.empty()) {
         return nullptr;
     }
     return std::make_unique<ShapingCommand>(model, std::move(moves));

@@ -21,7 +21,8 @@ class ShapingCommand : public ModelCommand {
     // The atoms and their positions, taken under the model's lock (when a run starts).
     static Positions snapshot(KV::Model& model);
     // The command for a run that started at `start` and has just stopped: every atom present at
-    // both moments with its two positions. Null when the run moved no atom.
+    // both moments with its two positions (those found unmoved need no entry). Null when the run
+    // moved no atom.
     static std::unique_ptr<ShapingCommand> fromRun(const std::shared_ptr<KV::Model>& model,
                                                    const Positions& start);
 
