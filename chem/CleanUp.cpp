@@ -1,11 +1,14 @@
 // Force-field clean-up on an RDKit copy of the atoms.
 #include "CleanUp.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
+#include <ForceField/Contrib.h>
 #include <ForceField/ForceField.h>
 #include <GraphMol/Conformer.h>
 #include <GraphMol/ForceFieldHelpers/MMFF/AtomTyper.h>
@@ -21,6 +24,28 @@
 #include "model/CLocale.h"
 
 namespace KV::Chem {
+
+namespace {
+
+// A term of no energy that shows the caller every set of coordinates the minimiser evaluates.
+class WatchTerm : public ForceFields::ForceFieldContrib {
+  public:
+    WatchTerm(ForceFields::ForceField* owner, std::shared_ptr<CleanUp::Watcher> watcher,
+              size_t atoms)
+        : ForceFieldContrib(owner), watcher(std::move(watcher)), atoms(atoms) {}
+    double getEnergy(double* pos) const override {
+        (*watcher)(pos, atoms);
+        return 0.0;
+    }
+    void getGrad(double*, double*) const override {}
+    ForceFieldContrib* copy() const override { return new WatchTerm(*this); }
+
+  private:
+    std::shared_ptr<CleanUp::Watcher> watcher;
+    size_t atoms;
+};
+
+} // namespace
 
 CleanUp::CleanUp(const Fragment& fragment, const std::vector<bool>& fixed) {
     if (fragment.first.empty())
@@ -39,10 +64,11 @@ CleanUp::CleanUp(const Fragment& fragment, const std::vector<bool>& fixed) {
     try {
         RDKit::MMFF::MMFFMolProperties properties(*molecule);
         if (properties.isValid()) {
-            ff.reset(RDKit::MMFF::constructForceField(*molecule, &properties));
+            ff.reset(
+                RDKit::MMFF::constructForceField(*molecule, &properties, NON_BONDED_THRESHOLD));
             name = "MMFF94";
         } else if (RDKit::UFF::getAtomTypes(*molecule).second) {
-            ff.reset(RDKit::UFF::constructForceField(*molecule));
+            ff.reset(RDKit::UFF::constructForceField(*molecule, NON_BONDED_THRESHOLD));
             name = "UFF";
         }
     } catch (const std::exception&) {
@@ -67,6 +93,12 @@ bool CleanUp::run(unsigned iterations) {
     done = ff->minimize(1, &snapshots, iterations) == 0;
     stepCount += std::max<unsigned>(unsigned(snapshots.size()), done ? 0u : iterations);
     return done;
+}
+
+void CleanUp::watch(Watcher watcher) {
+    if (ff)
+        ff->contribs().push_back(ForceFields::ContribPtr(new WatchTerm(
+            ff.get(), std::make_shared<Watcher>(std::move(watcher)), ff->numPoints())));
 }
 
 double CleanUp::energy() const {
@@ -130,9 +162,27 @@ void ModelCleanUp::run(ChemJob& job) {
     forceField = cleanUp.forceField();
     if (!cleanUp.ready())
         return;
-    const unsigned round = CleanUp::roundFor(copy.first.size());
+    // The molecule moves on screen during a round, not only at its end.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point lastWrite = Clock::now();
+    cleanUp.watch([this, &lastWrite](const double* xyz, size_t count) {
+        const Clock::time_point now = Clock::now();
+        if (std::chrono::duration<double, std::milli>(now - lastWrite).count() < WRITE_MS)
+            return;
+        lastWrite = now;
+        std::vector<glm::vec3> positions(count);
+        for (size_t i = 0; i < count; ++i)
+            positions[i] =
+                glm::vec3(float(xyz[3 * i]), float(xyz[3 * i + 1]), float(xyz[3 * i + 2]));
+        writeBack(positions);
+    });
+    unsigned round = CleanUp::roundFor(copy.first.size());
     while (!cleanUp.converged() && cleanUp.steps() < MAX_STEPS && !job.stopping()) {
+        const Clock::time_point start = Clock::now();
         cleanUp.run(std::min(round, MAX_STEPS - cleanUp.steps()));
+        // Rounds of about ROUND_MS, whatever the molecule and the machine.
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        round = unsigned(std::clamp(double(round) * ROUND_MS / std::max(ms, 1.0), 5.0, 2000.0));
         const std::vector<glm::vec3> positions = cleanUp.positions();
         writeBack(positions);
         after = positions;

@@ -2,6 +2,7 @@
 // no parameters, in rounds so that a caller can show progress and stop between them.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,9 +48,17 @@ class CleanUp {
     // The current positions, in the fragment's atom order.
     std::vector<glm::vec3> positions() const;
 
-    // Iterations per round that keep one round near `milliseconds` for a molecule of this
-    // size (at least 10, at most 1000).
+    // Called with the coordinates (x, y, z per atom, in the fragment's order) the minimiser is
+    // trying, from inside run on the running thread, so that a caller can show the molecule
+    // moving between rounds.
+    using Watcher = std::function<void(const double* coordinates, size_t atoms)>;
+    void watch(Watcher watcher);
+
+    // Iterations for a first round on a molecule of this size (at least 10, at most 1000).
     static unsigned roundFor(size_t atoms);
+    // The distance in angstrom beyond which non-bonded pairs are left out, as RDKit's own
+    // optimisers do by default.
+    static constexpr double NON_BONDED_THRESHOLD = 10.0;
 
   private:
     std::unique_ptr<RDKit::RWMol> molecule;
@@ -67,6 +76,11 @@ class ModelCleanUp {
   public:
     // Most minimiser iterations of one clean-up.
     static constexpr unsigned MAX_STEPS = 20000;
+    // A round lasts about this long: the longest wait for a stop. The minimiser starts afresh
+    // each round, so rounds are not made shorter than they need to be.
+    static constexpr double ROUND_MS = 200.0;
+    // Least time between two positions written back to the model while a round runs.
+    static constexpr double WRITE_MS = 30.0;
 
     ModelCleanUp(std::shared_ptr<Model> model, bool selectedOnly);
     void run(ChemJob& job);

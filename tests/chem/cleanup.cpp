@@ -4,11 +4,10 @@
 #include <memory>
 #include <string>
 
-#include <ForceField/ForceField.h>
-#include <GraphMol/ForceFieldHelpers/MMFF/AtomTyper.h>
-#include <GraphMol/ForceFieldHelpers/MMFF/Builder.h>
 #include <GraphMol/MolOps.h>
 #include <GraphMol/RWMol.h>
+
+#include <GraphMol/ForceFieldHelpers/MMFF/MMFF.h>
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
@@ -40,17 +39,13 @@ class CleanUpTest : public ::testing::Test {
         return built.fragment;
     }
 
-    // What RDKit's minimiser reaches from the same start in one uninterrupted run.
+    // What RDKit's own optimiser reaches from the same start in one uninterrupted run.
     static double referenceEnergy(const KV::Fragment& fragment) {
         auto mol = KV::Chem::toRDKit(fragment);
         RDKit::MolOps::sanitizeMol(*mol);
-        RDKit::MMFF::MMFFMolProperties properties(*mol);
-        EXPECT_TRUE(properties.isValid());
-        std::unique_ptr<ForceFields::ForceField> ff(
-            RDKit::MMFF::constructForceField(*mol, &properties));
-        ff->initialize();
-        EXPECT_EQ(ff->minimize(100000), 0);
-        return ff->calcEnergy();
+        const auto [status, energy] = RDKit::MMFF::MMFFOptimizeMolecule(*mol, 100000);
+        EXPECT_EQ(status, 0);
+        return energy;
     }
 };
 
