@@ -36,11 +36,7 @@ NativeWindow nativeWindow(wxWindow* panel) {
 
 // The renderer cannot go on: say so and end the program, which cannot draw anything any more.
 void renderFailed(const std::string& message) {
-    std::cerr << message << std::endl;
-    if (Frame* frame = wxGetApp().frame)
-        wxMessageBox(wxString::FromUTF8(message), "Error", wxOK | wxICON_ERROR, frame);
-    std::fflush(nullptr);
-    std::_Exit(EXIT_FAILURE);
+    wxGetApp().fatalError(message);
 }
 } // namespace
 
