@@ -214,8 +214,8 @@ class Frame : public wxFrame {
 
     // ---- the document: unsaved changes, title, recent files, dropped files ----
     // (FrameDocument.cpp)
-    // True when the molecule has changed since it was started, loaded or saved; undoing back to
-    // that state counts as unchanged.
+    // True when the molecule has changed since it was started, loaded or saved (or shaping is
+    // moving it); undoing back to that state counts as unchanged.
     bool isModified() const;
     // Takes the current molecule as the unchanged one (after a load, save or New).
     void markUnchanged();

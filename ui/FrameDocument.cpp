@@ -9,6 +9,7 @@
 #include <wx/msgdlg.h>
 
 #include "interaction/VulkanCanvas.h"
+#include "shaping/Shaping.h"
 #include "ui/Frame.h"
 
 namespace {
@@ -124,7 +125,8 @@ std::unique_ptr<wxCommandProcessor> Frame::createHistory() {
 }
 
 bool Frame::isModified() const {
-    return commandProcessor && commandProcessor->IsDirty();
+    // A running shaping moves atoms; the run enters the history as one change when it stops.
+    return (commandProcessor && commandProcessor->IsDirty()) || (shaping && shaping->isRunning());
 }
 
 void Frame::markUnchanged() {
@@ -152,6 +154,11 @@ bool Frame::confirmClose() {
     question.SetYesNoCancelLabels("&Save", "Close &without saving", "&Cancel");
     switch (question.ShowModal()) {
     case wxID_YES:
+        // The file gets the positions shaping has reached, and the run enters the history.
+        if (shaping->isRunning()) {
+            shaping->toggle();
+            updateUI(ID_TOOL_SHAPING, false);
+        }
         // Closes only when the molecule really was written.
         // A file of another format is never overwritten with Korvane's.
         return filename.empty() || filenameForeign ? saveAs() : saveTo(filename);

@@ -14,6 +14,7 @@
 #include "gui/support/GuiTest.h"
 #include "interaction/Commands.h"
 #include "interaction/VulkanCanvas.h"
+#include "shaping/Shaping.h"
 
 using namespace kvtest;
 
@@ -271,6 +272,32 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"saveascancelled", false, wxID_YES, "cancel", false, false},
                       CloseCase{"unwritable", false, wxID_YES, "no/such/dir/x.kv", false, false}),
     [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+
+TEST_F(FrameDocument, RunningShapingCountsAsAChange) {
+    // A stretched bond, which shaping pulls in.
+    const std::string path = tempDir() + "/shaped.kv";
+    const std::string stretched =
+        "Korvane\nFileFormatVersion 1\n\nAtom C    0.000    0.000    0.000\n"
+        "Atom C    3.000    0.000    0.000\n\nBond 0 1 S\n";
+    writeFile(path, stretched);
+    f->loadFile(path, true);
+    command(ID_TOOL_SHAPING);
+    ASSERT_TRUE(f->shaping->isRunning());
+    pumpFor(200);
+    EXPECT_TRUE(f->isModified());
+
+    // Cancel leaves shaping running.
+    clearDialogs();
+    answerQuestion(wxID_CANCEL);
+    EXPECT_FALSE(closeAsUser());
+    EXPECT_EQ(questions().size(), 1u);
+    EXPECT_TRUE(f->shaping->isRunning());
+
+    // Save stops it first, so the file holds where it got to.
+    answerQuestion(wxID_YES);
+    EXPECT_TRUE(closeAsUser());
+    EXPECT_NE(readFile(path), stretched);
+}
 
 TEST_F(FrameDocument, CloseThatCannotBeRefusedAsksNothing) {
     addAtom(f);
