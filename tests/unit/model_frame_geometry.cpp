@@ -12,7 +12,7 @@ namespace {
 
 using KV::MolModel;
 
-using FrameGeometry = kvtest::ModelTest;
+using WholeFrame = kvtest::ModelTest;
 
 void expectSameSpheres(const std::vector<KV::SphereData>& a, const std::vector<KV::SphereData>& b) {
     ASSERT_EQ(a.size(), b.size());
@@ -36,7 +36,7 @@ void expectSameCylinders(const std::vector<KV::CylinderData>& a,
     }
 }
 
-TEST_F(FrameGeometry, GivesWhatTheSingleReadsGive) {
+TEST_F(WholeFrame, GivesWhatTheSingleReadsGive) {
     auto c1 = add(C, {0, 0, 0});
     auto c2 = add(C, {1.3f, 0, 0});
     auto o = add(O, {-1, 1, 0});
@@ -77,7 +77,7 @@ TEST_F(FrameGeometry, GivesWhatTheSingleReadsGive) {
     }
 }
 
-TEST_F(FrameGeometry, BondsStayOnTheirAtomsWhileTheMoleculeMovesAndShrinks) {
+TEST_F(WholeFrame, BondsStayOnTheirAtomsWhileTheMoleculeMovesAndShrinks) {
     // A chain moved and cut on this thread, as shaping and editing do, while another thread
     // reads frames as the renderer does: in every frame each stick runs between two spheres.
     m->molModel = MolModel::Sticks;
