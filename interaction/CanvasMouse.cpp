@@ -1,17 +1,20 @@
 // Mouse gestures of the drawing panel.
 #include <algorithm>
+#include <mutex>
 #include <string>
 
 #include <glm/geometric.hpp>
 #include <wx/utils.h>
 
 #include "interaction/Commands.h"
+#include "interaction/MoveCommand.h"
 #include "interaction/VulkanCanvas.h"
 #include "render/VulkanEngine.h"
 #include "ui/Frame.h"
 
 namespace {
-// A release closer than this to its press, in window pixels, is a click.
+// A press is a click while the pointer stays closer than this to where it was pressed, in
+// window pixels; once it has gone this far the gesture is a drag, wherever it is released.
 constexpr float CLICK_DISTANCE = 10.0f;
 
 glm::vec2 pointerOf(const wxMouseEvent& event) {
@@ -19,13 +22,16 @@ glm::vec2 pointerOf(const wxMouseEvent& event) {
     return {float(p.x), float(p.y)};
 }
 
-bool isClick(glm::vec2 press, glm::vec2 release) {
-    return glm::length(release - press) < CLICK_DISTANCE;
+// Moved less than this (in model units), an atom that was dragged away and back has not moved.
+constexpr float MOVE_TOLERANCE = 1e-4f;
+
+bool wentFar(glm::vec2 press, glm::vec2 pointer) {
+    return glm::length(pointer - press) >= CLICK_DISTANCE;
 }
 } // namespace
 
 KV::AtomPtr VulkanCanvas::atomAt(glm::vec2 point) const {
-    int i = engine->getSphereFromWindowPoint(point);
+    int i = engine->getSphereFromWindowPoint(toDevice(point));
     if (i < 0 || size_t(i) >= model->atoms.size())
         return nullptr;
     return model->atoms[size_t(i)];
@@ -41,10 +47,42 @@ void VulkanCanvas::release() {
         ReleaseMouse();
 }
 
+void VulkanCanvas::noteDragged(const KV::AtomVector& atoms) {
+    std::lock_guard lock(model->mutex); // the shaping worker moves atoms too
+    for (const KV::AtomPtr& atom : atoms)
+        if (draggedSeen.insert(atom.get()).second)
+            dragged.push_back({atom, atom->position, atom->position});
+}
+
+void VulkanCanvas::finishDragged(bool keep) {
+    std::vector<MoveCommand::Move> moves;
+    {
+        std::lock_guard lock(model->mutex);
+        std::unordered_set<const KV::Atom*> present;
+        for (const KV::AtomPtr& atom : model->atoms)
+            present.insert(atom.get());
+        for (MoveCommand::Move& move : dragged) {
+            if (!present.count(move.atom.get()))
+                continue; // it left the model during the drag
+            if (!keep) {
+                move.atom->position = move.from;
+            } else if (glm::length(move.atom->position - move.from) > MOVE_TOLERANCE) {
+                move.to = move.atom->position;
+                moves.push_back(move);
+            }
+        }
+    }
+    dragged.clear();
+    draggedSeen.clear();
+    if (!moves.empty())
+        submit(new MoveCommand(model, std::move(moves)));
+}
+
 void VulkanCanvas::OnMouseLeftDown(wxMouseEvent& event) {
     if (middleDown || rightDown)
         return;
     leftDown = true;
+    leftDragged = false;
     capture();
     leftPressPos = pointerOf(event);
     grabbedAtom = atomAt(leftPressPos);
@@ -56,23 +94,28 @@ void VulkanCanvas::OnMouseMotion(wxMouseEvent& event) {
     glm::vec2 pos = pointerOf(event);
     glm::vec2 delta = pos - lastMousePos;
     if (leftDown) {
+        leftDragged = leftDragged || wentFar(leftPressPos, pos);
         if (grabbedAtom) {
-            glm::vec3 d = engine->getDisplacement(delta);
-            if (model->isSelected(grabbedAtom))
+            glm::vec3 d = engine->getDisplacement(toDevice(delta));
+            if (model->isSelected(grabbedAtom)) {
+                noteDragged(model->getSelectedAtoms());
                 model->moveSelected(d);
-            else
+            } else {
+                noteDragged({grabbedAtom});
                 model->moveAtom(grabbedAtom, d);
+            }
         } else {
             model->updateMultiSelection(screenToUnit(pos));
         }
     }
     if (middleDown)
-        engine->rotate(delta);
+        engine->rotate(toDevice(delta));
     if (rightDown) {
+        rightDragged = rightDragged || wentFar(rightPressPos, pos);
         if (event.ShiftDown())
-            engine->rotate(delta);
+            engine->rotate(toDevice(delta));
         else
-            engine->moveEverything(delta);
+            engine->moveEverything(toDevice(delta));
     }
     lastMousePos = pos;
     Refresh();
@@ -83,7 +126,10 @@ void VulkanCanvas::OnMouseLeftUp(wxMouseEvent& event) {
         return;
     release();
     leftDown = false;
-    if (isClick(leftPressPos, pointerOf(event)))
+    const bool click = !leftDragged && !wentFar(leftPressPos, pointerOf(event));
+    // A click leaves the atoms where they were; a drag that moved them is one undoable step.
+    finishDragged(!click);
+    if (click)
         OnLeftClick();
     else
         OnDragFinished();
@@ -108,6 +154,7 @@ void VulkanCanvas::OnMouseRightDown(wxMouseEvent& event) {
     if (leftDown || middleDown)
         return;
     rightDown = true;
+    rightDragged = false;
     capture();
     rightPressPos = pointerOf(event);
     rightClickedAtom = atomAt(rightPressPos);
@@ -118,7 +165,7 @@ void VulkanCanvas::OnMouseRightUp(wxMouseEvent& event) {
         return;
     release();
     rightDown = false;
-    if (isClick(rightPressPos, pointerOf(event)))
+    if (!rightDragged && !wentFar(rightPressPos, pointerOf(event)))
         OnRightClick();
 }
 
@@ -129,6 +176,7 @@ void VulkanCanvas::OnMouseWheel(wxMouseEvent& event) {
 
 void VulkanCanvas::OnMouseCaptureLost(wxMouseCaptureLostEvent&) {
     leftDown = middleDown = rightDown = false;
+    finishDragged(true); // the atoms stay where the drag had taken them, undoably
     model->endMultiSelection();
 }
 
@@ -149,7 +197,8 @@ void VulkanCanvas::OnLeftClick() {
             setStatus("Deselected all");
         } else {
             KV::ElementPtr element = model->currentElement;
-            auto atom = KV::Atom::create(element, engine->getPositionFromPoint(leftPressPos));
+            auto atom =
+                KV::Atom::create(element, engine->getPositionFromPoint(toDevice(leftPressPos)));
             if (submit(new AddAtomCommand(model, atom)))
                 setStatus("Added " + element->name);
             else

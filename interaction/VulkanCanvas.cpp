@@ -2,6 +2,7 @@
 // forwards to the renderer and the main window.
 #include "interaction/VulkanCanvas.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -118,6 +119,13 @@ glm::vec2 VulkanCanvas::screenToUnit(glm::vec2 point) const {
     return 2.0f * point / glm::vec2(float(size.x), float(size.y)) - 1.0f;
 }
 
+// The one place where the toolkit's pixels become the renderer's: on a display with a scale
+// factor the toolkit reports pointer positions and sizes in logical pixels while the drawing
+// (and so the camera and picking) has the window's full device resolution.
+glm::vec2 VulkanCanvas::toDevice(glm::vec2 point) const {
+    return point * float(GetContentScaleFactor());
+}
+
 Frame* VulkanCanvas::frame() const {
     return wxGetApp().frame;
 }
@@ -136,8 +144,10 @@ void VulkanCanvas::OnPaint(wxPaintEvent&) {
 
 void VulkanCanvas::OnSize(wxSizeEvent&) {
     wxSize size = GetClientSize();
-    if (size.x > 0 && size.y > 0)
-        engine->resize(uint32_t(size.x), uint32_t(size.y));
+    if (size.x > 0 && size.y > 0) {
+        const glm::vec2 device = toDevice(glm::vec2(float(size.x), float(size.y)));
+        engine->resize(uint32_t(std::lround(device.x)), uint32_t(std::lround(device.y)));
+    }
     wxCommandEvent sized(EVT_CANVAS_SIZE, 0);
     sized.SetEventObject(this);
     ProcessWindowEvent(sized);

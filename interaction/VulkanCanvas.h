@@ -4,11 +4,14 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include <glm/vec2.hpp>
 #include <wx/cmdproc.h>
 #include <wx/panel.h>
 
+#include "interaction/MoveCommand.h"
 #include "model/Model.h"
 
 class VulkanEngine;
@@ -25,7 +28,11 @@ class VulkanCanvas : public wxPanel {
     std::string deviceName();
     // True when the picture was captured and written.
     bool saveScreenshot(std::string path);
+    // Window points are the toolkit's (logical) pixels, as mouse events give them.
     glm::vec2 screenToUnit(glm::vec2 point) const;
+    // The same point or movement in the drawing's device pixels, in which the renderer works; the
+    // two differ on a display with a scale factor.
+    glm::vec2 toDevice(glm::vec2 point) const;
     void setStatus(std::string text);
     bool submit(wxCommand* command);
 
@@ -49,6 +56,11 @@ class VulkanCanvas : public wxPanel {
     KV::AtomPtr atomAt(glm::vec2 point) const;
     void capture();
     void release();
+    // Remembers where atoms were before the current drag first moves them.
+    void noteDragged(const KV::AtomVector& atoms);
+    // Ends the record of the current drag: as one undoable move, or (for a click) by putting the
+    // atoms back where they were.
+    void finishDragged(bool keep);
 
     VulkanEngine* engine = nullptr;
     std::shared_ptr<KV::Model> model;
@@ -58,6 +70,11 @@ class VulkanCanvas : public wxPanel {
     bool leftDown = false;
     bool middleDown = false;
     bool rightDown = false;
+    // The pointer went CLICK_DISTANCE or further from the press: the gesture is a drag.
+    bool leftDragged = false;
+    bool rightDragged = false;
+    std::vector<MoveCommand::Move> dragged;
+    std::unordered_set<const KV::Atom*> draggedSeen;
     KV::AtomPtr grabbedAtom;
     KV::AtomPtr rightClickedAtom;
 };
