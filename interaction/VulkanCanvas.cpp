@@ -93,6 +93,15 @@ void VulkanCanvas::resetView() {
     engine->resetView();
 }
 
+bool VulkanCanvas::fitView() {
+    return engine->fitView();
+}
+
+void VulkanCanvas::fitViewIfOutside() {
+    if (!engine->isInView(true) && !engine->isInView(false))
+        engine->fitView();
+}
+
 std::string VulkanCanvas::deviceName() {
     return engine->deviceName();
 }

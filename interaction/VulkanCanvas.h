@@ -25,6 +25,12 @@ class VulkanCanvas : public wxPanel {
     void draw();
     void zoom(float factor);
     void resetView();
+    // Zooms and pans, without turning, so that the whole molecule fills the drawing with a
+    // small margin. False (and the view unchanged) when there are no atoms.
+    bool fitView();
+    // Fits the view when the molecule is too big for the start view and is not wholly in view
+    // now; used after a file was opened or inserted.
+    void fitViewIfOutside();
     std::string deviceName();
     // True when the picture was captured and written.
     bool saveScreenshot(std::string path);

@@ -31,6 +31,11 @@ class Camera {
     static constexpr float MIN_VOLUME = 1.0f;
     static constexpr float MAX_VOLUME = 100.0f;
     static constexpr float START_VOLUME = 10.0f;
+    // The camera sits this far from the world origin; the visible depth reaches this far in front
+    // of and behind the origin until a fit needs more.
+    static constexpr float CAMERA_DISTANCE = 100.0f;
+    // Margin a fit leaves around the molecule, as a fraction of its half extent.
+    static constexpr float FIT_MARGIN = 0.1f;
 
     glm::mat4 model{1.0f};
     glm::mat4 view;
@@ -38,6 +43,10 @@ class Camera {
     float volumeSize = START_VOLUME;
     float halfWidth = START_VOLUME;
     float halfHeight = START_VOLUME;
+    // Largest volumeSize zooming out reaches; grows when a fit needs a bigger volume.
+    float maxVolume = MAX_VOLUME;
+    // Visible depth in front of and behind the world origin; grows when a fit needs more.
+    float halfDepth = CAMERA_DISTANCE;
     uint32_t width = 0; // drawing size in pixels
     uint32_t height = 0;
 
@@ -53,6 +62,12 @@ class Camera {
     void zoom(float power);
     void resetView();
     void moveEverything(glm::vec2 delta);
+    // Pans and zooms, without turning, so that the spheres fill the drawing with FIT_MARGIN to
+    // spare, and widens the zoom-out bound and the depth range as far as that needs. False (and
+    // nothing changed) for no spheres.
+    bool fit(const std::vector<KV::SphereData>& spheres);
+    // Whether every sphere lies wholly inside the visible volume, across and in depth.
+    bool contains(const std::vector<KV::SphereData>& spheres) const;
 
     glm::vec3 getDisplacement(glm::vec2 delta) const;
     glm::vec3 getPositionFromPoint(glm::vec2 point) const;

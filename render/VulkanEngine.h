@@ -105,6 +105,11 @@ class VulkanEngine {
     void zoom(float power);
     void resetView();
     void moveEverything(glm::vec2 delta);
+    // Zooms and pans, without turning, so that the whole molecule fills the drawing; false when
+    // there is nothing to show.
+    bool fitView();
+    // Whether the whole molecule lies inside the current view, or inside the start view.
+    bool isInView(bool startView);
     glm::vec3 getDisplacement(glm::vec2 delta);
     glm::vec3 getPositionFromPoint(glm::vec2 point);
     glm::vec2 getPosInCameraPlane(glm::vec2 point);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
@@ -11,9 +12,6 @@ namespace {
 
 // 2π per pixel of the shorter window side: dragging across it is one full turn.
 constexpr float FULL_TURN = 6.2831855f;
-// The camera sits at z = 100; the far plane lies 200 in front of it.
-constexpr float CAMERA_DISTANCE = 100.0f;
-constexpr float FAR_DEPTH = -200.0f;
 
 } // namespace
 
@@ -40,8 +38,10 @@ void Camera::onVolumeSizeChanged() {
         else
             halfWidth = (w / h) * volumeSize;
     }
-    proj = glm::orthoRH_ZO(-halfWidth, halfWidth, -halfHeight, halfHeight, 0.0f,
-                           2.0f * CAMERA_DISTANCE);
+    // Near 0 and far 200 from the camera until a fit asks for more depth; an orthographic near
+    // plane may lie behind the camera.
+    proj = glm::orthoRH_ZO(-halfWidth, halfWidth, -halfHeight, halfHeight,
+                           CAMERA_DISTANCE - halfDepth, CAMERA_DISTANCE + halfDepth);
     proj[1][1] *= -1.0f; // Vulkan's y points down
 }
 
@@ -59,8 +59,8 @@ void Camera::zoom(float power) {
     float s = float(double(volumeSize) * std::pow(1.3, double(power)));
     if (!(s >= MIN_VOLUME)) // also catches NaN
         s = MIN_VOLUME;
-    else if (s > MAX_VOLUME)
-        s = MAX_VOLUME;
+    else if (s > maxVolume)
+        s = maxVolume;
     volumeSize = s;
     onVolumeSizeChanged();
 }
@@ -73,6 +73,60 @@ void Camera::resetView() {
 
 void Camera::moveEverything(glm::vec2 delta) {
     model = glm::translate(model, getDisplacement(delta));
+}
+
+bool Camera::fit(const std::vector<KV::SphereData>& spheres) {
+    if (spheres.empty())
+        return false;
+    // The box of the spheres as the camera sees them.
+    const glm::mat4 toCamera = view * model;
+    glm::vec3 low(std::numeric_limits<float>::max());
+    glm::vec3 high(std::numeric_limits<float>::lowest());
+    for (const KV::SphereData& s : spheres) {
+        const glm::vec3 q = glm::vec3(toCamera * glm::vec4(s.position, 1.0f));
+        low = glm::min(low, q - s.radius);
+        high = glm::max(high, q + s.radius);
+    }
+    // Move the box's centre onto the line of sight and onto the world plane through the origin.
+    // The view is a pure translation, so a shift in camera space is the same shift in the world;
+    // applied from the left it leaves the rotation alone.
+    const glm::vec3 centre = 0.5f * (low + high);
+    const glm::vec3 shift(-centre.x, -centre.y, -CAMERA_DISTANCE - centre.z);
+    model = glm::translate(glm::mat4(1.0f), shift) * model;
+
+    // The volume whose visible rectangle holds the box: the longer window side spans
+    // 2 * volumeSize.
+    const glm::vec3 half = 0.5f * (high - low);
+    const float aspect = hasExtent() ? float(width) / float(height) : 1.0f;
+    float volume =
+        height < width ? std::max(half.x, half.y * aspect) : std::max(half.y, half.x / aspect);
+    volume = std::max(volume * (1.0f + FIT_MARGIN), MIN_VOLUME);
+    maxVolume = std::max(maxVolume, volume);
+
+    // Depth for the spheres at any turn about the origin, and after panning within the view.
+    float reach = 0.0f;
+    const glm::mat4 toWorld = model;
+    for (const KV::SphereData& s : spheres)
+        reach = std::max(reach,
+                         glm::length(glm::vec3(toWorld * glm::vec4(s.position, 1.0f))) + s.radius);
+    halfDepth = std::max(halfDepth, 2.0f * reach * (1.0f + FIT_MARGIN));
+
+    volumeSize = volume;
+    onVolumeSizeChanged();
+    return true;
+}
+
+bool Camera::contains(const std::vector<KV::SphereData>& spheres) const {
+    const glm::mat4 toCamera = view * model;
+    for (const KV::SphereData& s : spheres) {
+        const glm::vec3 q = glm::vec3(toCamera * glm::vec4(s.position, 1.0f));
+        const float r = s.radius;
+        if (q.x - r < -halfWidth || q.x + r > halfWidth || q.y - r < -halfHeight ||
+            q.y + r > halfHeight || q.z + r > halfDepth - CAMERA_DISTANCE ||
+            q.z - r < -halfDepth - CAMERA_DISTANCE)
+            return false;
+    }
+    return true;
 }
 
 glm::vec2 Camera::getPosInCameraPlane(glm::vec2 p) const {
@@ -117,7 +171,8 @@ int Camera::getSphereFromWindowPoint(glm::vec2 point,
     const glm::vec2 p = getPosInCameraPlane(point);
     const glm::mat4 toCamera = view * model;
     int best = -1;
-    float bestDepth = FAR_DEPTH;
+    // A front at or behind the far plane is never picked.
+    float bestDepth = -(CAMERA_DISTANCE + halfDepth);
     for (size_t i = 0; i < spheres.size(); ++i) {
         const glm::vec3 q = glm::vec3(toCamera * glm::vec4(spheres[i].position, 1.0f));
         const float r = spheres[i].radius;

@@ -27,6 +27,41 @@ void VulkanEngine::moveEverything(glm::vec2 delta) {
     cam.moveEverything(delta);
 }
 
+// The spheres are read before the camera lock is taken, as for picking. Before the first frame
+// the camera has no size yet; the fit then takes the size the owner asked for.
+bool VulkanEngine::fitView() {
+    const std::vector<KV::SphereData> spheres = geometry->getSphereData();
+    uint32_t width, height;
+    {
+        std::lock_guard lock(mutex);
+        width = requestedWidth;
+        height = requestedHeight;
+    }
+    std::lock_guard lock(cameraMutex);
+    if (cam.width != 0 && cam.height != 0)
+        return cam.fit(spheres);
+    Camera sized = cam;
+    sized.setExtent(width, height);
+    if (!sized.fit(spheres))
+        return false;
+    cam.model = sized.model;
+    cam.volumeSize = sized.volumeSize;
+    cam.maxVolume = sized.maxVolume;
+    cam.halfDepth = sized.halfDepth;
+    cam.onVolumeSizeChanged();
+    return true;
+}
+
+bool VulkanEngine::isInView(bool startView) {
+    Camera view = camera();
+    if (startView) {
+        view.resetView();
+        view.halfDepth = Camera::CAMERA_DISTANCE;
+        view.onVolumeSizeChanged();
+    }
+    return view.contains(geometry->getSphereData());
+}
+
 glm::vec3 VulkanEngine::getDisplacement(glm::vec2 delta) {
     return camera().getDisplacement(delta);
 }

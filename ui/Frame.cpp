@@ -44,6 +44,7 @@ const std::string Frame::LABEL_VIEW_ZOOM_OUT = "Zoom out";
 const std::string Frame::LABEL_VIEW_MODEL_SF = "Space-filling";
 const std::string Frame::LABEL_VIEW_MODEL_BS = "Ball-and-stick";
 const std::string Frame::LABEL_VIEW_MODEL_ST = "Sticks";
+const std::string Frame::LABEL_VIEW_FIT = "Fit";
 const std::string Frame::LABEL_TOOL_SHAPING = "Shaping";
 const std::string Frame::LABEL_TOOL_HYDROGENATE = "Hydrogenate";
 const std::string Frame::LABEL_TOOL_SCREENSHOT = "Screenshot";
@@ -74,6 +75,7 @@ const std::string Frame::HELP_VIEW_ZOOM_OUT = "Zoom out";
 const std::string Frame::HELP_VIEW_MODEL_SF = "Change to space-filling view model";
 const std::string Frame::HELP_VIEW_MODEL_BS = "Change to ball-and-stick view model";
 const std::string Frame::HELP_VIEW_MODEL_ST = "Change to sticks view model";
+const std::string Frame::HELP_VIEW_FIT = "Zoom and move the view to show the whole molecule";
 const std::string Frame::HELP_TOOL_SHAPING = "Start or stop shaping";
 const std::string Frame::HELP_TOOL_HYDROGENATE = "Add hydrogens automatically";
 const std::string Frame::HELP_TOOL_SCREENSHOT = "Save a screenshot";
@@ -236,6 +238,9 @@ void Frame::buildMenus() {
     view->Append(ID_VIEW_MODEL_BS, wx(LABEL_VIEW_MODEL_BS), wx(HELP_VIEW_MODEL_BS), wxITEM_RADIO);
     view->Append(ID_VIEW_MODEL_ST, wx(LABEL_VIEW_MODEL_ST), wx(HELP_VIEW_MODEL_ST), wxITEM_RADIO);
     Bind(wxEVT_MENU, &Frame::OnView, this, ID_VIEW_MODEL_SF, ID_VIEW_MODEL_ST);
+    view->AppendSeparator();
+    item(view, ID_VIEW_FIT, LABEL_VIEW_FIT + "\tHome", HELP_VIEW_FIT, wxITEM_NORMAL,
+         &Frame::OnView);
 
     auto* tools = new wxMenu;
     item(tools, ID_TOOL_SHAPING, "&" + LABEL_TOOL_SHAPING + "\tS", HELP_TOOL_SHAPING, wxITEM_CHECK,

@@ -53,6 +53,11 @@ enum {
     ID_FILE_EXPORT = 6120,
 };
 
+// View commands beyond the original menu.
+enum {
+    ID_VIEW_FIT = 6100,
+};
+
 class Frame : public wxFrame {
   public:
     // ---- labels and help texts ----
@@ -75,6 +80,7 @@ class Frame : public wxFrame {
     static const std::string LABEL_VIEW_MODEL_SF;
     static const std::string LABEL_VIEW_MODEL_BS;
     static const std::string LABEL_VIEW_MODEL_ST;
+    static const std::string LABEL_VIEW_FIT;
     static const std::string LABEL_TOOL_SHAPING;
     static const std::string LABEL_TOOL_HYDROGENATE;
     static const std::string LABEL_TOOL_SCREENSHOT;
@@ -105,6 +111,7 @@ class Frame : public wxFrame {
     static const std::string HELP_VIEW_MODEL_SF;
     static const std::string HELP_VIEW_MODEL_BS;
     static const std::string HELP_VIEW_MODEL_ST;
+    static const std::string HELP_VIEW_FIT;
     static const std::string HELP_TOOL_SHAPING;
     static const std::string HELP_TOOL_HYDROGENATE;
     static const std::string HELP_TOOL_SCREENSHOT;

@@ -105,6 +105,7 @@ void Frame::loadFile(std::string path, bool storeIt) {
     }
     if (submit(new LoadCommand(model, path), storeIt)) {
         canvas->resetView();
+        canvas->fitViewIfOutside();
         canvas->Refresh(false);
         filename = path;
         filenameForeign = false;
@@ -342,6 +343,9 @@ void Frame::OnView(wxCommandEvent& event) {
         model->molModel = KV::MolModel::Sticks;
         setStatus("Changed view model to sticks");
         break;
+    case ID_VIEW_FIT:
+        setStatus(canvas->fitView() ? "Fitted view" : "Nothing to fit");
+        break;
     default:
         break;
     }
@@ -432,6 +436,7 @@ void Frame::OnInsert(wxCommandEvent& event) {
         return;
     }
     if (submit(new InsertCommand(model, path), true)) {
+        canvas->fitViewIfOutside();
         canvas->Refresh(false);
         setStatus("Inserted " + getFilename(path));
     } else {
