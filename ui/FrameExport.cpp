@@ -137,6 +137,7 @@ void Frame::loadForeignFile(const std::string& path, bool storeIt) {
         return;
     if (submit(new LoadFragmentCommand(model, std::move(result.fragment)), storeIt)) {
         canvas->resetView();
+        canvas->fitViewIfOutside();
         canvas->Refresh(false);
         filename = path;
         filenameForeign = true;
@@ -155,6 +156,7 @@ void Frame::insertForeignFile(const std::string& path) {
         return;
     }
     if (submit(new InsertFragmentCommand(model, std::move(result.fragment)), true)) {
+        canvas->fitViewIfOutside();
         canvas->Refresh(false);
         setStatus(withNotes("Inserted " + getFilename(path), result));
     } else {
