@@ -274,6 +274,25 @@ ReadResult readMol2(std::string_view text, const Model& model) {
     if (end - first < atoms + bonds)
         return invalid("it holds fewer atom and bond lines than its counts line says");
 
+    // RDKit takes the bond lines' atom numbers on trust: check them first.
+    std::string_view section;
+    for (size_t i = first; i < end; ++i) {
+        std::string_view line = trim(lines[i]);
+        if (startsWith(line, "@<TRIPOS>")) {
+            section = line;
+            continue;
+        }
+        if (section != "@<TRIPOS>BOND" || line.empty())
+            continue;
+        auto b = words(line);
+        size_t id = 0, from = 0, to = 0;
+        if (b.size() < 4 || !parseCount(b[0], id) || !parseCount(b[1], from) ||
+            !parseCount(b[2], to))
+            return invalid("a bond line is not readable: " + std::string(line.substr(0, 40)));
+        if (from < 1 || from > atoms || to < 1 || to > atoms)
+            return invalid("a bond names an atom the file does not have");
+    }
+
     std::string block;
     for (size_t i = first; i < end; ++i) {
         block.append(lines[i]);

@@ -2,6 +2,7 @@
 // layout, fast for large molecules, and needs no sanitised RDKit molecule.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -128,7 +129,14 @@ void writeMdl(std::ostream& out, const Indexed& m, const WriteOptions& o, bool s
     out << oneLine(o.title, 80) << "\n  Korvane " << buf << "3D\n\n";
     const std::vector<int> valence = valenceFields(m);
     const size_t na = m.atoms.size(), nb = m.ends.size();
-    if (na <= 999 && nb <= 999) {
+    // The fixed columns of V2000 hold 999 atoms and bonds and coordinates of ten characters;
+    // anything larger is written as V3000, which has neither limit.
+    const bool fits =
+        na <= 999 && nb <= 999 && std::all_of(m.atoms.begin(), m.atoms.end(), [](const AtomPtr& a) {
+            const glm::vec3& p = a->position;
+            return std::fabs(p.x) < 9999.0f && std::fabs(p.y) < 9999.0f && std::fabs(p.z) < 9999.0f;
+        });
+    if (fits) {
         std::snprintf(buf, sizeof buf, "%3zu%3zu  0  0  0  0  0  0  0  0999 V2000\n", na, nb);
         out << buf;
         for (size_t i = 0; i < na; ++i) {

@@ -134,6 +134,11 @@ TEST(FormatsRead, MalformedFilesAreRefusedWithAReason) {
         {"mol2", "nothing here\n", KV::FileStatus::Invalid, "molecule record"},
         {"mol2", "@<TRIPOS>MOLECULE\nx\n 900000 3 0\nSMALL\n", KV::FileStatus::AtomLimit, ""},
         {"mol2", "@<TRIPOS>MOLECULE\nx\n 5 3 0\nSMALL\n", KV::FileStatus::Invalid, "fewer"},
+        // RDKit's own parser would crash on a bond to atom 0.
+        {"mol2",
+         "@<TRIPOS>MOLECULE\nx\n 2 1 0\nSMALL\n\n@<TRIPOS>ATOM\n 1 C 0 0 0 C.3\n"
+         " 2 C 1.5 0 0 C.3\n@<TRIPOS>BOND\n 1 0 2 1\n",
+         KV::FileStatus::Invalid, "an atom the file does not have"},
         {"pdb", "HEADER    nothing\nEND\n", KV::FileStatus::Invalid, "ATOM"},
         {"pdb", "HETATM    1  C   UNL     1    xxxxxxxx   0.000   0.000  1.00  0.00           C\n",
          KV::FileStatus::Invalid, "PDB"},

@@ -130,6 +130,15 @@ TEST(FormatsWrite, MdlSwitchesToV3000AboveNineHundredNinetyNineAtoms) {
     chain.first.resize(999);
     chain.second.resize(998);
     EXPECT_NE(write("mol", chain).find(" V2000"), std::string::npos);
+
+    // Coordinates too wide for the V2000 columns go to V3000 as well, and read back.
+    KV::Fragment far{{KV::Atom::create(model->findElementByName("C"), {2.5e9f, -1.0f, 0.5f})}, {}};
+    const std::string text2 = write("mol", far);
+    EXPECT_NE(text2.find("V3000"), std::string::npos);
+    std::istringstream in2(text2);
+    KV::Chem::ReadResult back2 = KV::Chem::readMolecule(in2, format("mol"), *model);
+    ASSERT_TRUE(back2.ok()) << back2.error;
+    EXPECT_FLOAT_EQ(back2.fragment.first[0]->position.x, 2.5e9f);
 }
 
 TEST(FormatsWrite, MdlAndCmlMarkAtomsSoReadersAddNoHydrogens) {
