@@ -130,7 +130,11 @@ TEST(RenderFailure, ErrorBoxComesOutOnTopOfTheFirstStartQuestionAndEndsTheProgra
         fs::path(::testing::TempDir()) / ("kv-render-failure-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "home");
-    for (const char* name : {"korvane", "config", "License.txt", "whatsnew.txt"})
+    std::error_code linked;
+    fs::create_hard_link(build / "korvane", dir / "korvane", linked); // no copy where possible
+    if (linked)
+        fs::copy(build / "korvane", dir / "korvane");
+    for (const char* name : {"config", "License.txt", "whatsnew.txt"})
         fs::copy(build / name, dir / name);
     fs::copy(build / "shaders", dir / "shaders", fs::copy_options::recursive);
 
