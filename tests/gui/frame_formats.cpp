@@ -185,3 +185,30 @@ TEST_F(FrameFormats, ExportWritesTheChosenFormatAndRemembersQuantumOptions) {
     EXPECT_EQ(statusText(), "Did not export empty.sdf");
     EXPECT_FALSE(wxFileExists(wxString::FromUTF8(empty)));
 }
+
+TEST_F(FrameFormats, SavingOnCloseAsksForAKorvaneFileInsteadOfOverwritingTheForeignOne) {
+    const std::string sdf = copyOf("two-records.sdf");
+    const std::string before = readFile(sdf);
+    f->loadFile(sdf, true);
+    command(wxID_SELECTALL);
+    command(ID_EDIT_DELETE); // a change, so there is something to save
+    ASSERT_TRUE(f->isModified());
+
+    const std::string kv = tempDir() + "/on-close.kv";
+    std::string proposed;
+    answerNext([](wxDialog&) { return wxID_YES; }); // "Save changes ... before closing?"
+    answerNext([&](wxDialog& dialog) {
+        auto& files = static_cast<wxFileDialog&>(dialog);
+        proposed = files.GetFilename().utf8_string();
+        files.SetPath(wxString::FromUTF8(kv));
+        return wxID_OK;
+    });
+    Frame* closing = f;
+    ASSERT_TRUE(closing->Close(false));
+    EXPECT_TRUE(waitFor([&] { return wxTopLevelWindows.Find(closing) == nullptr; }));
+    wxGetApp().frame = nullptr;
+    pump();
+    EXPECT_EQ(proposed, "two-records.kv");
+    EXPECT_EQ(readFile(sdf), before);
+    EXPECT_EQ(readFile(kv).substr(0, 8), "Korvane\n");
+}
