@@ -19,6 +19,7 @@
 #include <GraphMol/SmilesParse/SmilesWrite.h>
 
 #include "Bridge.h"
+#include "CleanUp.h"
 
 namespace KV::Chem {
 
@@ -44,7 +45,6 @@ std::string shortReason(const std::exception& e) {
 // embedded geometry is already sound; this settles bond lengths and angles, and Clean up goes on
 // to convergence when wanted.
 constexpr unsigned RELAX_ITERATIONS = 200;
-constexpr unsigned RELAX_ROUND = 100;
 
 // Relaxes the molecule's conformer with MMFF94, or UFF when MMFF94 lacks parameters; a molecule
 // neither covers keeps its embedded geometry. Returns false when stopped.
@@ -52,17 +52,19 @@ bool relax(RDKit::RWMol& mol, const std::atomic<bool>* stop) {
     std::unique_ptr<ForceFields::ForceField> ff;
     RDKit::MMFF::MMFFMolProperties properties(mol);
     if (properties.isValid()) {
-        ff.reset(RDKit::MMFF::constructForceField(mol, &properties));
+        ff.reset(RDKit::MMFF::constructForceField(mol, &properties, CleanUp::NON_BONDED_THRESHOLD));
     } else if (RDKit::UFF::getAtomTypes(mol).second) {
-        ff.reset(RDKit::UFF::constructForceField(mol));
+        ff.reset(RDKit::UFF::constructForceField(mol, CleanUp::NON_BONDED_THRESHOLD));
     } else {
         return true;
     }
     ff->initialize();
-    for (unsigned done = 0; done < RELAX_ITERATIONS; done += RELAX_ROUND) {
+    // Shorter rounds on larger molecules keep a stop prompt.
+    const unsigned round = std::min(RELAX_ITERATIONS, CleanUp::roundFor(mol.getNumAtoms()));
+    for (unsigned done = 0; done < RELAX_ITERATIONS; done += round) {
         if (stop && stop->load())
             return false;
-        if (ff->minimize(RELAX_ROUND) == 0)
+        if (ff->minimize(round) == 0)
             break;
     }
     return true;

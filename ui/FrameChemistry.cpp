@@ -27,6 +27,9 @@
 const std::string FrameChemistry::LABEL_EDIT_INSERT_SMILES = "Insert SMILES...";
 const std::string FrameChemistry::LABEL_EDIT_COPY_SMILES = "Copy as SMILES";
 const std::string FrameChemistry::LABEL_TOOL_CLEANUP = "Clean up";
+const std::string FrameChemistry::LABEL_TOOL_STOP_CHEMISTRY = "Stop";
+const std::string FrameChemistry::HELP_TOOL_STOP_CHEMISTRY =
+    "Stop building a molecule or cleaning up";
 const std::string FrameChemistry::HELP_EDIT_INSERT_SMILES =
     "Insert a molecule from a SMILES string";
 const std::string FrameChemistry::HELP_EDIT_COPY_SMILES =
@@ -62,6 +65,11 @@ FrameChemistry::FrameChemistry(Frame& frame_) : frame(frame_), timer(this) {
         tools->AppendSeparator();
         tools->Append(ID_TOOL_CLEANUP, wx(LABEL_TOOL_CLEANUP + "\tU"), wx(HELP_TOOL_CLEANUP),
                       wxITEM_CHECK);
+        // A menu accelerator reaches the window wherever the keyboard focus is; enabled only
+        // while work runs, so Escape is free for others otherwise.
+        tools->Append(ID_TOOL_STOP_CHEMISTRY, wx(LABEL_TOOL_STOP_CHEMISTRY + "\tEsc"),
+                      wx(HELP_TOOL_STOP_CHEMISTRY));
+        tools->Enable(ID_TOOL_STOP_CHEMISTRY, false);
     }
     if (wxToolBar* toolBar = frame.toolBar) {
         toolBar->AddTool(ID_TOOL_CLEANUP, wx(LABEL_TOOL_CLEANUP),
@@ -73,6 +81,7 @@ FrameChemistry::FrameChemistry(Frame& frame_) : frame(frame_), timer(this) {
     frame.Bind(wxEVT_MENU, &FrameChemistry::OnInsertSmiles, this, ID_EDIT_INSERT_SMILES);
     frame.Bind(wxEVT_MENU, &FrameChemistry::OnCopySmiles, this, ID_EDIT_COPY_SMILES);
     frame.Bind(wxEVT_MENU, &FrameChemistry::OnCleanUp, this, ID_TOOL_CLEANUP);
+    frame.Bind(wxEVT_MENU, &FrameChemistry::OnStop, this, ID_TOOL_STOP_CHEMISTRY);
     frame.Bind(wxEVT_CHAR_HOOK, &FrameChemistry::OnCharHook, this);
     frame.Bind(wxEVT_IDLE, &FrameChemistry::OnIdle, this);
     Bind(wxEVT_TIMER, &FrameChemistry::OnTimer, this);
@@ -83,6 +92,7 @@ FrameChemistry::~FrameChemistry() {
     frame.Unbind(wxEVT_MENU, &FrameChemistry::OnInsertSmiles, this, ID_EDIT_INSERT_SMILES);
     frame.Unbind(wxEVT_MENU, &FrameChemistry::OnCopySmiles, this, ID_EDIT_COPY_SMILES);
     frame.Unbind(wxEVT_MENU, &FrameChemistry::OnCleanUp, this, ID_TOOL_CLEANUP);
+    frame.Unbind(wxEVT_MENU, &FrameChemistry::OnStop, this, ID_TOOL_STOP_CHEMISTRY);
     frame.Unbind(wxEVT_CHAR_HOOK, &FrameChemistry::OnCharHook, this);
     frame.Unbind(wxEVT_IDLE, &FrameChemistry::OnIdle, this);
 }
@@ -143,6 +153,7 @@ void FrameChemistry::startInsert(const KV::Chem::Parsed& parsed, bool fromPaste)
     job = std::make_unique<KV::Chem::ChemJob>([parsed, model, result](KV::Chem::ChemJob& j) {
         *result = KV::Chem::build3D(parsed, *model, &j.stopFlagRef());
     });
+    setRunning(true);
     if (job->waitFor(std::chrono::milliseconds(quickWorkMs))) {
         finish();
         return;
@@ -249,6 +260,7 @@ void FrameChemistry::OnCleanUp(wxCommandEvent&) {
     cleanUp = std::make_shared<KV::Chem::ModelCleanUp>(frame.model, true);
     auto work = cleanUp;
     job = std::make_unique<KV::Chem::ChemJob>([work](KV::Chem::ChemJob& j) { work->run(j); });
+    setRunning(true);
     frame.updateUI(ID_TOOL_CLEANUP, true);
     if (job->waitFor(std::chrono::milliseconds(quickWorkMs))) {
         finish();
@@ -288,8 +300,15 @@ bool FrameChemistry::isCleaningUp() const {
     return kind == Kind::CleanUp;
 }
 
+void FrameChemistry::setRunning(bool running) {
+    if (wxMenuBar* bar = frame.GetMenuBar())
+        if (bar->FindItem(ID_TOOL_STOP_CHEMISTRY))
+            bar->Enable(ID_TOOL_STOP_CHEMISTRY, running);
+}
+
 void FrameChemistry::finish() {
     timer.Stop();
+    setRunning(false);
     if (job) {
         job->join();
         job.reset();
@@ -304,6 +323,7 @@ void FrameChemistry::finish() {
 
 void FrameChemistry::stopAll() {
     timer.Stop();
+    setRunning(false);
     if (job) {
         job->stop();
         job->join();
@@ -334,6 +354,13 @@ void FrameChemistry::OnCharHook(wxKeyEvent& event) {
         event.Skip();
         return;
     }
+    wxCommandEvent stop(wxEVT_MENU, ID_TOOL_STOP_CHEMISTRY);
+    OnStop(stop);
+}
+
+void FrameChemistry::OnStop(wxCommandEvent&) {
+    if (!job)
+        return;
     if (kind == Kind::CleanUp) {
         stopCleanUp();
     } else {

@@ -22,6 +22,7 @@ enum {
     ID_EDIT_INSERT_SMILES = 6140,
     ID_EDIT_COPY_SMILES = 6141,
     ID_TOOL_CLEANUP = 6142,
+    ID_TOOL_STOP_CHEMISTRY = 6143,
 };
 
 class FrameChemistry : public wxEvtHandler {
@@ -29,9 +30,11 @@ class FrameChemistry : public wxEvtHandler {
     static const std::string LABEL_EDIT_INSERT_SMILES;
     static const std::string LABEL_EDIT_COPY_SMILES;
     static const std::string LABEL_TOOL_CLEANUP;
+    static const std::string LABEL_TOOL_STOP_CHEMISTRY;
     static const std::string HELP_EDIT_INSERT_SMILES;
     static const std::string HELP_EDIT_COPY_SMILES;
     static const std::string HELP_TOOL_CLEANUP;
+    static const std::string HELP_TOOL_STOP_CHEMISTRY;
     // Index of the status-bar field that shows a measurement; the field exists only while two to
     // four atoms are selected, after the five fields of messages and model summary.
     static constexpr int MEASUREMENT_FIELD = 5;
@@ -48,6 +51,8 @@ class FrameChemistry : public wxEvtHandler {
     void OnInsertSmiles(wxCommandEvent& event);
     void OnCopySmiles(wxCommandEvent& event);
     void OnCleanUp(wxCommandEvent& event);
+    // Escape: stops building a molecule or cleaning up.
+    void OnStop(wxCommandEvent& event);
 
     // Inserts `text` as a SMILES string as Insert SMILES does; a failure shows a box.
     void insertSmiles(const std::string& text);
@@ -69,6 +74,8 @@ class FrameChemistry : public wxEvtHandler {
 
     void startInsert(const KV::Chem::Parsed& parsed, bool fromPaste);
     void finish();
+    // Enables the Stop item (and with it the Escape key) while work runs.
+    void setRunning(bool running);
     void finishInsert();
     void finishCleanUp();
     void showError(const std::string& message);
