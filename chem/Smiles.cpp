@@ -67,7 +67,8 @@ bool relax(RDKit::RWMol& mol, const std::atomic<bool>* stop) {
         if (ff->minimize(round) == 0)
             break;
     }
-    return true;
+    // A stop during the last round still counts.
+    return !(stop && stop->load());
 }
 
 void centre(RDKit::Conformer& conf) {

@@ -231,8 +231,9 @@ TEST_F(FrameChemistryTest, WorkOnTheWorkerKeepsTheWindowAnsweringAndStopsOnEscap
     EXPECT_EQ(statusText(), "Inserted 122 atoms");
     ASSERT_EQ(f->model->atoms.size(), 122u);
 
-    // Escape while building: nothing goes in.
-    insertSmiles("CCCCCC");
+    // Escape while building: nothing goes in. (Started without pumping, so the key comes
+    // before the worker can be done.)
+    f->chemistry->insertSmiles("CCCCCC");
     escape();
     ASSERT_TRUE(waitFor([&] { return !f->chemistry->isBusy(); }, 60000));
     EXPECT_EQ(statusText(), "Inserted nothing");
@@ -252,7 +253,7 @@ TEST_F(FrameChemistryTest, WorkOnTheWorkerKeepsTheWindowAnsweringAndStopsOnEscap
     };
     const size_t history = entries();
     command(ID_TOOL_CLEANUP);
-    ASSERT_TRUE(f->chemistry->isCleaningUp());
+    ASSERT_TRUE(f->chemistry->isCleaningUp()) << statusText();
     EXPECT_TRUE(menuChecked(ID_TOOL_CLEANUP));
     EXPECT_TRUE(toolToggled(ID_TOOL_CLEANUP));
     // The atoms move while it runs, and the status line tells how far it is.
@@ -267,9 +268,13 @@ TEST_F(FrameChemistryTest, WorkOnTheWorkerKeepsTheWindowAnsweringAndStopsOnEscap
     command(wxID_UNDO);
     EXPECT_TRUE(unchanged());
 
-    // The same command stops it too.
-    command(ID_TOOL_CLEANUP);
-    ASSERT_TRUE(f->chemistry->isCleaningUp());
+    // After a first round has moved the atoms, the same command stops it too.
+    auto startAndWaitForARound = [&] {
+        command(ID_TOOL_CLEANUP);
+        ASSERT_TRUE(f->chemistry->isCleaningUp()) << statusText();
+        ASSERT_TRUE(waitFor([&] { return startsWith(statusText(), "Cleaning up with MMFF94: "); }));
+    };
+    startAndWaitForARound();
     command(ID_TOOL_CLEANUP);
     EXPECT_FALSE(f->chemistry->isBusy());
     EXPECT_TRUE(startsWith(statusText(), "Cleaned up with MMFF94: ")) << statusText();
@@ -277,8 +282,7 @@ TEST_F(FrameChemistryTest, WorkOnTheWorkerKeepsTheWindowAnsweringAndStopsOnEscap
     EXPECT_TRUE(unchanged());
 
     // An edit while it runs: the clean-up ends first and enters the history before it.
-    command(ID_TOOL_CLEANUP);
-    ASSERT_TRUE(f->chemistry->isCleaningUp());
+    startAndWaitForARound();
     command(wxID_SELECTALL);
     command(ID_EDIT_DELETE);
     EXPECT_FALSE(f->chemistry->isBusy());
@@ -291,7 +295,7 @@ TEST_F(FrameChemistryTest, WorkOnTheWorkerKeepsTheWindowAnsweringAndStopsOnEscap
 
     // Starting shaping stops it.
     command(ID_TOOL_CLEANUP);
-    ASSERT_TRUE(f->chemistry->isCleaningUp());
+    ASSERT_TRUE(f->chemistry->isCleaningUp()) << statusText();
     command(ID_TOOL_SHAPING);
     EXPECT_FALSE(f->chemistry->isBusy());
     EXPECT_TRUE(f->shaping->isRunning());
