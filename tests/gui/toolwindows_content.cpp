@@ -11,6 +11,7 @@
 #include <wx/slider.h>
 #include <wx/stattext.h>
 
+#include "chem/Formats.h"
 #include "gui/support/GuiTest.h"
 #include "shaping/Shaping.h"
 #include "ui/ControlsWindow.h"
@@ -221,7 +222,9 @@ TEST_F(InsertWindowTest, SlotsInsertTheirFilesAndEmptySlotsResetTheOffset) {
     });
     click(wxWindow::FindWindowById(w->getBrowseId(2), w));
     EXPECT_EQ(message, "Open");
-    EXPECT_EQ(wildcard, "Korvane (*.kv)|*.kv|All files (*.*)|*.*");
+    // Every readable format, the same list as File > Open.
+    EXPECT_EQ(wildcard, KV::Chem::readFilter());
+    EXPECT_NE(wildcard.find("Korvane (*.kv)|*.kv"), std::string::npos);
     EXPECT_EQ(w->getLabel(2)->GetLabel(), "None");
     EXPECT_TRUE(w->getPath(2).empty());
 
