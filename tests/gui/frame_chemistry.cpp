@@ -1,5 +1,6 @@
 // SMILES in and out, force-field clean-up and measurements, driven through the main window.
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,8 @@ TEST_F(FrameChemistryTest, WorkOnTheWorkerKeepsTheWindowAnsweringAndStopsOnEscap
     for (const auto& atom : f->model->atoms)
         start[atom.get()] = atom->position;
     auto unchanged = [&] {
+        // The worker writes positions under the model's lock while it runs.
+        std::lock_guard lock(f->model->mutex);
         for (const auto& atom : f->model->atoms)
             if (start.at(atom.get()) != atom->position)
                 return false;
