@@ -494,6 +494,10 @@ void Frame::OnPreferencesUpdate(wxCommandEvent&) {
 }
 
 void Frame::OnClose(wxCloseEvent& event) {
+    // A running clean-up enters the history first, so the question below knows of its changes.
+    if (chemistry) {
+        chemistry->stopCleanUp();
+    }
     // Unsaved changes are not lost silently; a close that cannot be refused is not asked about.
     if (event.CanVeto() && !confirmClose()) {
         event.Veto();
@@ -503,7 +507,6 @@ void Frame::OnClose(wxCloseEvent& event) {
         shaping->toggle();
     }
     if (chemistry) {
-        chemistry->stopCleanUp();
         chemistry->stopAll();
     }
     wxFileName::Mkdir(wxStandardPaths::Get().GetUserDataDir(), 0777, wxPATH_MKDIR_FULL);
