@@ -32,7 +32,8 @@ const OptionInfo OPTIONS[] = {
     {Option::Help, 'h', "help", "", 0, "Print usage."},
     {Option::Version, 'v', "version", "", 0, "Print version."},
     {Option::Convert, 0, "convert", "INPUT OUTPUT", 2,
-     "Convert INPUT to OUTPUT, each in the format of its extension, and exit."},
+     "Convert INPUT to OUTPUT, each in the format of its extension, and exit. INPUT may also "
+     "be smiles:TEXT, the molecule of a SMILES string built in 3D."},
     {Option::Charge, 0, "charge", "N", 1, "Total charge of the molecule written by --convert."},
     {Option::Multiplicity, 0, "multiplicity", "M", 1,
      "Spin multiplicity of the molecule written by --convert."},
