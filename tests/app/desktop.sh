@@ -123,7 +123,14 @@ for option in $options; do
     *) fail "the manual page does not describe $option" ;;
     esac
 done
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES; do
+# ... and every file extension of the formats it lists.
+extensions=$(env -u DISPLAY "$prefix/bin/korvane" --help 2>&1 | sed -n '/^Formats/,$p' |
+    grep -o '\*\.[a-z0-9]*' | sed 's/^\*//' | sort -u)
+[ -n "$extensions" ] || fail "no formats in the installed program's help"
+for extension in $extensions; do
+    printf '%s\n' "$page" | grep -q -- "$extension\b" || fail "the manual page lacks $extension files"
+done
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS FORMATS FILES; do
     printf '%s\n' "$page" | grep -qx "$section" || fail "manual page without $section"
 done
 
