@@ -376,6 +376,10 @@ void Frame::updateUI(int id, bool checked) {
     if (toolBar && toolBar->FindById(id)) {
         toolBar->ToggleTool(id, checked);
     }
+    if (id == ID_TOOL_SHAPING) {
+        // A running shaping is an unsaved change.
+        refreshTitle();
+    }
     if ((id == ID_TOOL_SHAPING || id == ID_WINDOW_SHAPING) && shaping) {
         if (auto* window = dynamic_cast<ShapingWindow*>(getWindow(ID_WINDOW_SHAPING))) {
             window->toggle(shaping->isRunning());

@@ -285,6 +285,7 @@ TEST_F(FrameDocument, RunningShapingCountsAsAChange) {
     ASSERT_TRUE(f->shaping->isRunning());
     pumpFor(200);
     EXPECT_TRUE(f->isModified());
+    EXPECT_EQ(title(), "*shaped.kv - Korvane");
 
     // Cancel leaves shaping running.
     clearDialogs();
