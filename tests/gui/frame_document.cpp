@@ -2,6 +2,7 @@
 // changes are closed, File > Open Recent across starts, and files dropped on the window.
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,10 @@ struct CloseCase {
     bool closes;
     bool written; // the file now holds the changed molecule
 };
+
+void PrintTo(const CloseCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class FrameCloseAnswers : public FrameDocument, public ::testing::WithParamInterface<CloseCase> {};
 
