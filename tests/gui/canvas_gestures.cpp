@@ -94,6 +94,13 @@ class CanvasTest : public kvtest::FrameTest {
             moveTo(path[i].x, path[i].y);
             pumpFor(10);
         }
+        // On a busy machine the last motion may still be on its way; a selection must have
+        // reached the end of the path before the release.
+        if (model().isMultiSelection()) {
+            const glm::vec2 end = canvas->screenToUnit(glm::vec2(path.back().x, path.back().y));
+            waitFor([&] { return glm::length(model().selectionPoints.back() - end) < 1e-4f; },
+                    2000);
+        }
         sim.MouseUp(button);
         pumpFor(30);
     }
