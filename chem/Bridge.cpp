@@ -56,9 +56,12 @@ RDKit::Bond::BondType rdkitOrder(int32_t order) {
 }
 
 // Stereo marks the model cannot keep. Chiral tags that RDKit derives from 3D coordinates are not
-// marks: the coordinates, which are kept, carry that information.
+// marks: the coordinates, which are kept, carry that information. Nor are the directions RDKit
+// gives the single bonds around a double bond from a file's coordinates, 2D or 3D: the kept
+// coordinates show the arrangement.
 bool hasStereo(const RDKit::ROMol& mol) {
-    const bool coordinates = mol.getNumConformers() > 0 && mol.getConformer().is3D();
+    const bool anyCoordinates = mol.getNumConformers() > 0;
+    const bool coordinates = anyCoordinates && mol.getConformer().is3D();
     for (const RDKit::Atom* atom : mol.atoms()) {
         if (!coordinates && atom->getChiralTag() != RDKit::Atom::CHI_UNSPECIFIED)
             return true;
@@ -77,9 +80,12 @@ bool hasStereo(const RDKit::ROMol& mol) {
         switch (bond->getBondDir()) {
         case RDKit::Bond::BEGINWEDGE:
         case RDKit::Bond::BEGINDASH:
+            return true;
         case RDKit::Bond::ENDDOWNRIGHT:
         case RDKit::Bond::ENDUPRIGHT:
-            return true;
+            if (!anyCoordinates)
+                return true;
+            break;
         default:
             break;
         }

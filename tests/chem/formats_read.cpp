@@ -163,6 +163,47 @@ TEST(FormatsRead, MalformedFilesAreRefusedWithAReason) {
     }
 }
 
+// The arrangement around a double bond is in the coordinates, which are kept: an ordinary 3D or 2D
+// file is not reported as having stereo marks, a wedge still is.
+TEST(FormatsRead, CoordinatesAroundDoubleBondsAreNoStereoMarks) {
+    KV::Settings settings;
+    auto model = kvchem::programModel(settings);
+    const std::string ethene3d = "ethene\n  other      3D\n\n"
+                                 "  6  5  0  0  0  0  0  0  0  0999 V2000\n"
+                                 "   -0.6693   -0.0378    0.0115 C   0  0  0  0  0  0\n"
+                                 "    0.6543    0.0434   -0.0112 C   0  0  0  0  0  0\n"
+                                 "   -1.2319    0.8627    0.0267 H   0  0  0  0  0  0\n"
+                                 "   -1.1644   -0.9956    0.0145 H   0  0  0  0  0  0\n"
+                                 "    1.2443   -0.8578   -0.0269 H   0  0  0  0  0  0\n"
+                                 "    1.1670    0.9851   -0.0146 H   0  0  0  0  0  0\n"
+                                 "  1  2  2  0  0  0  0\n"
+                                 "  1  3  1  0  0  0  0\n"
+                                 "  1  4  1  0  0  0  0\n"
+                                 "  2  5  1  0  0  0  0\n"
+                                 "  2  6  1  0  0  0  0\n"
+                                 "M  END\n";
+    const std::string butene2d = "butene\n  other      2D\n\n"
+                                 "  4  3  0  0  0  0  0  0  0  0999 V2000\n"
+                                 "   -1.9796   -0.1365    0.0000 C   0  0  0  0  0  0\n"
+                                 "   -0.5994    0.4508    0.0000 C   0  0  0  0  0  0\n"
+                                 "    0.5994   -0.4508    0.0000 C   0  0  0  0  0  0\n"
+                                 "    1.9796    0.1365    0.0000 C   0  0  0  0  0  0\n"
+                                 "  1  2  1  0\n"
+                                 "  2  3  2  0\n"
+                                 "  3  4  1  0\n"
+                                 "M  END\n";
+    for (const std::string& text : {ethene3d, butene2d}) {
+        std::istringstream in(text);
+        KV::Chem::ReadResult r = KV::Chem::readMolecule(in, *KV::Chem::formatById("mol"), *model);
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(r.notesText().find("stereo"), std::string::npos)
+            << r.title << ": " << r.notesText();
+    }
+    KV::Chem::ReadResult wedged =
+        KV::Chem::readMoleculeFile(fixture("alanine-charged.mol"), *model);
+    EXPECT_NE(wedged.notesText().find("stereo marks were not kept"), std::string::npos);
+}
+
 TEST(FormatsRead, LimitsApplyToTheFileAsForKorvaneFiles) {
     KV::Settings settings;
     settings.maxAtoms = 12;
