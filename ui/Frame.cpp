@@ -115,6 +115,9 @@ Frame::Frame() : wxFrame(nullptr, wxID_ANY, "New - Korvane") {
     // flushes it first.
     delete wxConfigBase::Set(
         new wxFileConfig("", "", "", "", wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_SUBDIR));
+    // The store's file lives in this directory; settings stored before the first close (recent
+    // files, export settings) cannot be written until it exists.
+    wxFileName::Mkdir(wxStandardPaths::Get().GetUserDataDir(), 0777, wxPATH_MKDIR_FULL);
 
     preferences = std::make_unique<Preferences>();
     const KV::Settings& settings = preferences->GetSettings();

@@ -1,5 +1,6 @@
 // The main window as it comes up: title, status line, menus, toolbar, geometry and the file
 // named on the command line.
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -10,6 +11,7 @@
 #include <wx/config.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/stdpaths.h>
 #include <wx/toolbar.h>
 
 #include "gui/support/GuiTest.h"
@@ -286,6 +288,24 @@ TEST(FrameFirstStart, OpensTheFourToolWindowsAndOffersTheTutorial) {
     }
     closeFrame();
     clearConfig();
+}
+
+// On an account where the program never ran, the store's directory does not exist yet; what the
+// window stores before its first close (recent files after a save, export settings) must reach
+// the disk instead of failing with the toolkit's "can't open user configuration file".
+TEST(FrameFirstStart, TheStoreCanBeWrittenBeforeTheFirstClose) {
+    closeFrame();
+    const std::string dir = wxStandardPaths::Get().GetUserDataDir().utf8_string();
+    std::filesystem::remove_all(dir);
+    App& app = wxGetApp();
+    app.fileToLoad.clear();
+    app.frame = new Frame();
+    wxConfigBase* store = wxConfigBase::Get();
+    store->Write("/qa/written", 1L);
+    EXPECT_TRUE(store->Flush());
+    EXPECT_TRUE(std::filesystem::is_directory(dir));
+    store->DeleteEntry("/qa/written");
+    closeFrame();
 }
 
 TEST(FrameExceptions, MessagesGoToTheirStreamsAndEndTheMainLoop) {
