@@ -140,6 +140,20 @@ bool looksLikeMolBlock(const std::string& text) {
            text.find("V3000") != std::string::npos;
 }
 
+Parsed parsePastedText(const std::string& text) {
+    Parsed parsed;
+    const size_t end = text.find_last_not_of(" \t\r\n");
+    const bool oneLine =
+        end != std::string::npos && text.substr(0, end).find_first_of("\r\n") == std::string::npos;
+    if (oneLine)
+        parsed = parseSmiles(text);
+    if (!parsed.molecule && looksLikeMolBlock(text))
+        parsed = parseMolBlock(text);
+    if (!parsed.molecule && parsed.error.empty())
+        parsed.error = "The text is neither a SMILES string nor a MOL block";
+    return parsed;
+}
+
 Parsed parseMolBlock(const std::string& text) {
     Parsed result;
     std::unique_ptr<RDKit::RWMol> mol;

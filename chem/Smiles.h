@@ -34,6 +34,9 @@ Parsed parseSmiles(const std::string& text);
 Parsed parseMolBlock(const std::string& text);
 // Text that looks like a MOL block rather than a SMILES string.
 bool looksLikeMolBlock(const std::string& text);
+// Plain text from the clipboard: one line is a SMILES string (perhaps with a name after it);
+// text that is not one but looks like a MOL block is read as that.
+Parsed parsePastedText(const std::string& text);
 
 // The molecule as new atoms and bonds for the model, ready to insert.
 struct Built {

@@ -127,15 +127,7 @@ void FrameChemistry::insertSmiles(const std::string& text) {
 bool FrameChemistry::pasteText(const std::string& text) {
     if (isBusy())
         return false;
-    KV::Chem::Parsed parsed;
-    // One line is a SMILES string (with perhaps a name after it); several are a MOL block.
-    const size_t end = text.find_last_not_of(" \t\r\n");
-    const bool oneLine =
-        end != std::string::npos && text.substr(0, end).find_first_of("\r\n") == std::string::npos;
-    if (oneLine)
-        parsed = KV::Chem::parseSmiles(text);
-    if (!parsed.molecule && KV::Chem::looksLikeMolBlock(text))
-        parsed = KV::Chem::parseMolBlock(text);
+    KV::Chem::Parsed parsed = KV::Chem::parsePastedText(text);
     if (!parsed.molecule)
         return false;
     startInsert(parsed, true);

@@ -157,6 +157,36 @@ TEST_F(Smiles, MolBlocksKeepTheirCoordinatesOrAreEmbedded) {
     EXPECT_FALSE(KV::Chem::parseMolBlock("not\na\nmol block\nM  END\n").molecule);
 }
 
+// Pasted text: one line is a SMILES string, perhaps with a name; several lines are read as a MOL
+// block; anything else is refused with a reason.
+TEST_F(Smiles, PastedTextIsASmilesStringOrAMolBlock) {
+    const std::string block = "\n\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n"
+                              "    0.0000    0.0000    0.0000 C   0  0\n"
+                              "    1.2000    0.0000    0.0000 O   0  0\n"
+                              "  1  2  2  0\nM  END\n";
+    struct Case {
+        std::string text;
+        int atoms; // 0: refused
+    };
+    const Case cases[] = {
+        {"CCO", 9},        {"  CCO ethanol\r\n", 9}, {block, 4},
+        {"CCO\nCCC\n", 0}, {"hello world", 0},       {"", 0},
+        {"\n\n", 0},
+    };
+    for (const Case& c : cases) {
+        const KV::Chem::Parsed parsed = KV::Chem::parsePastedText(c.text);
+        if (c.atoms == 0) {
+            EXPECT_FALSE(parsed.molecule) << c.text;
+            EXPECT_FALSE(parsed.error.empty()) << c.text;
+        } else {
+            ASSERT_TRUE(parsed.molecule) << c.text << ": " << parsed.error;
+            const KV::Chem::Built built = KV::Chem::build3D(parsed, *model);
+            ASSERT_TRUE(built.ok()) << c.text << ": " << built.error;
+            EXPECT_EQ(built.fragment.first.size(), size_t(c.atoms)) << c.text;
+        }
+    }
+}
+
 TEST_F(Smiles, WritesCanonicalSmilesOfTheHeavyAtomGraph) {
     // Round trips through the 3D builder: the model's explicit hydrogens become implicit ones,
     // alternating rings come out aromatic.
