@@ -137,6 +137,7 @@ bool FrameChemistry::pasteText(const std::string& text) {
 void FrameChemistry::startInsert(const KV::Chem::Parsed& parsed, bool fromPaste) {
     kind = Kind::Insert;
     insertFromPaste = fromPaste;
+    insertCancelled = false;
     built = std::make_shared<KV::Chem::Built>();
     std::shared_ptr<KV::Model> model = frame.model;
     auto result = built;
@@ -158,7 +159,7 @@ void FrameChemistry::startInsert(const KV::Chem::Parsed& parsed, bool fromPaste)
 void FrameChemistry::finishInsert() {
     const std::string nothing = insertFromPaste ? "Did not paste anything" : "Inserted nothing";
     std::shared_ptr<KV::Chem::Built> result = std::move(built);
-    if (result->stopped) {
+    if (result->stopped || insertCancelled) {
         frame.setStatus(nothing);
         return;
     }
@@ -357,6 +358,7 @@ void FrameChemistry::OnStop(wxCommandEvent&) {
         stopCleanUp();
     } else {
         job->stop();
+        insertCancelled = true;
         frame.setStatus("Stopping...");
     }
 }

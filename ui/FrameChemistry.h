@@ -90,6 +90,8 @@ class FrameChemistry : public wxEvtHandler {
     std::shared_ptr<KV::Chem::Built> built;
     std::shared_ptr<KV::Chem::ModelCleanUp> cleanUp;
     bool insertFromPaste = false;
+    // Escape came while building: nothing goes in, even if the worker had just finished.
+    bool insertCancelled = false;
     std::string lastSmiles;
     std::string measurement;
 };
