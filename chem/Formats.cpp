@@ -50,6 +50,25 @@ int createTemporary(const std::filesystem::path& target, std::string& name) {
     return -1;
 }
 
+// The file that opening `path` for writing would write: the path itself or, for a symbolic link,
+// the path the link leads to through any further links, whether that file exists yet or not.
+// Empty for a chain of links that does not end.
+std::filesystem::path linkTarget(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    fs::path target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(target, ec)))
+            return target;
+        fs::path next = fs::read_symlink(target, ec);
+        if (ec)
+            return {};
+        // A relative link is read from the directory that holds the link.
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return {};
+}
+
 bool writeAll(int fd, const std::string& text) {
     const char* p = text.data();
     size_t left = text.size();
@@ -203,12 +222,9 @@ std::string writeMoleculeFile(const std::string& path, const FormatInfo& format,
     // Replace the file the path names, also when the path is a symbolic link to it.
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::path target(path);
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec)
-            target = resolved;
-    }
+    const fs::path target = linkTarget(path);
+    if (target.empty())
+        return std::strerror(ELOOP);
     if (target.filename().empty() || fs::is_directory(target, ec))
         return "it is a directory";
 

@@ -314,6 +314,41 @@ TEST(FormatsWrite, AFailedWriteLeavesTheOldFileAndNoOther) {
                   std::filesystem::perms::group_read);
 }
 
+// Writing through a symbolic link writes the file it leads to, as opening it would, whether that
+// file exists yet or not; the link stays a link. A loop of links is refused.
+TEST(FormatsWrite, SymbolicLinksAreFollowedToTheirTargets) {
+    namespace fs = std::filesystem;
+    KV::Settings settings;
+    auto model = kvchem::programModel(settings);
+    KV::Chem::ReadResult r = KV::Chem::readMoleculeFile(fixture("ethanol-rdkit.mol"), *model);
+    ASSERT_TRUE(r.ok());
+    kvchem::Scratch dir;
+    fs::create_directory(dir.path("sub"));
+    struct Case {
+        const char* link;
+        const char* leadsTo; // as written in the link
+        const char* target;  // the file that must be written
+    } cases[] = {
+        {"dangling.sdf", "new.sdf", "new.sdf"},
+        {"into-sub.xyz", "sub/inner.xyz", "sub/inner.xyz"},
+        {"chain.pdb", "dangling.sdf", "new.sdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        fs::create_symlink(c.leadsTo, dir.path(c.link));
+        const KV::Chem::FormatInfo& f = *KV::Chem::formatForPath(c.link);
+        EXPECT_EQ(KV::Chem::writeMoleculeFile(dir.path(c.link), f, r.fragment, {}), "");
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.path(c.link))));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path(c.target))));
+        EXPECT_FALSE(kvchem::readFile(dir.path(c.target)).empty());
+    }
+    fs::create_symlink("loop-b.sdf", dir.path("loop-a.sdf"));
+    fs::create_symlink("loop-a.sdf", dir.path("loop-b.sdf"));
+    EXPECT_NE(KV::Chem::writeMoleculeFile(dir.path("loop-a.sdf"), format("sdf"), r.fragment, {}),
+              "");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.path("loop-a.sdf"))));
+}
+
 TEST(FormatsWrite, TheRegistryDescribesEveryFormatOnce) {
     std::set<std::string> ids, extensions;
     for (const auto& f : KV::Chem::formats()) {
