@@ -260,8 +260,10 @@ void VulkanCanvas::OnDragFinished() {
     const bool select = !wxGetKeyState(WXK_CONTROL);
     if (select && !wxGetKeyState(WXK_SHIFT))
         model->deselectAll();
+    KV::AtomVector inside;
     for (int i : indices)
         if (i >= 0 && size_t(i) < model->atoms.size())
-            model->selectAtom(model->atoms[size_t(i)], select);
+            inside.push_back(model->atoms[size_t(i)]);
+    model->selectAtoms(inside, select);
     Refresh();
 }

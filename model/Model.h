@@ -83,6 +83,11 @@ class Model : public virtual Geometry {
     // The selected atoms in the order they were selected (measurements read it). May hold atoms
     // that have since left the selection; getSelectionOrder filters them out.
     AtomVector selectionOrder;
+    // Whether the atoms joined the selection one at a time, picked by the user, since it was last
+    // empty. Several atoms joining in one go (a rectangle, a whole molecule, an insertion) leave
+    // an order that says nothing about which was picked first, so angles and dihedrals are not
+    // shown for them.
+    bool selectionPicked = true;
     ElementPtr currentElement;
     // Written by the main window, read by the render thread every frame: atomic.
     std::atomic<MolModel> molModel{MolModel::BallAndStick};
@@ -157,6 +162,8 @@ class Model : public virtual Geometry {
     // (inserting a fragment selects the inserted atoms that way).
     void do_selectAtom(const AtomPtr& atom, bool select);
     void selectAtom(const AtomPtr& atom, bool select);
+    // Selects or deselects the listed atoms in one go (the rectangle and free-form selections).
+    void selectAtoms(const AtomVector& list, bool select);
     bool toggleAtom(const AtomPtr& atom);
     void do_selectAll();
     void selectAll();

@@ -49,6 +49,8 @@ int32_t Model::addFrag(Fragment frag, bool select) {
         do_deselectAll();
         for (const AtomPtr& a : added)
             do_selectAtom(a, true);
+        if (added.size() > 1)
+            selectionPicked = false;
     }
     return int32_t(added.size());
 }

@@ -69,6 +69,9 @@ std::string describeSelection(const Model& model) {
         const size_t count = model.selection.size();
         if (count < 2 || count > 4)
             return {};
+        // An angle or a dihedral needs the order the atoms were picked in; a distance does not.
+        if (count > 2 && !model.selectionPicked)
+            return {};
         for (const AtomPtr& atom : model.getSelectionOrder())
             points.emplace_back(atom->position);
     }

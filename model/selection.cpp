@@ -52,10 +52,13 @@ AtomVector Model::getSelectionOrder() const {
 }
 
 void Model::do_selectAtom(const AtomPtr& atom, bool select) {
-    if (!select)
+    if (!select) {
         selection.erase(atom);
-    else if (selection.insert(atom).second)
+        if (selection.empty())
+            selectionPicked = true;
+    } else if (selection.insert(atom).second) {
         rememberSelected(selectionOrder, selection, atom);
+    }
 }
 
 void Model::selectAtom(const AtomPtr& atom, bool select) {
@@ -63,10 +66,24 @@ void Model::selectAtom(const AtomPtr& atom, bool select) {
     do_selectAtom(atom, select);
 }
 
+void Model::selectAtoms(const AtomVector& list, bool select) {
+    std::lock_guard lock(mutex);
+    size_t joined = 0;
+    for (const AtomPtr& atom : list) {
+        joined += select && !selection.contains(atom);
+        do_selectAtom(atom, select);
+    }
+    if (joined > 1)
+        selectionPicked = false;
+}
+
 bool Model::toggleAtom(const AtomPtr& atom) {
     std::lock_guard lock(mutex);
-    if (selection.erase(atom) != 0)
+    if (selection.erase(atom) != 0) {
+        if (selection.empty())
+            selectionPicked = true;
         return false;
+    }
     selection.insert(atom);
     rememberSelected(selectionOrder, selection, atom);
     return true;
@@ -76,6 +93,7 @@ void Model::do_selectAll() {
     selection.clear();
     selection.insert(atoms.begin(), atoms.end());
     selectionOrder = atoms;
+    selectionPicked = selection.size() <= 1;
 }
 
 void Model::selectAll() {
@@ -86,6 +104,7 @@ void Model::selectAll() {
 void Model::do_deselectAll() {
     selection.clear();
     selectionOrder.clear();
+    selectionPicked = true;
 }
 
 void Model::deselectAll() {
@@ -105,6 +124,8 @@ void Model::selectAllBonded(const AtomPtr& atom) {
     // Atoms reached through bonds that are not in the model's atom list (not expected).
     for (const AtomPtr& a : found)
         do_selectAtom(a, true);
+    if (found.size() > 1)
+        selectionPicked = false;
 }
 
 void Model::findAllBonded(const AtomPtr& atom, std::unordered_set<AtomPtr>& found) const {

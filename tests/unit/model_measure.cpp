@@ -1,5 +1,6 @@
 // Distances, angles and dihedrals of the selected atoms, in the order they were selected.
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,71 @@ TEST_F(SelectionOrder, DescribesTheSelectionInClickOrder) {
     m->toggleAtom(d);
     m->toggleAtom(add(C, {5, 5, 5}));
     EXPECT_EQ(KV::describeSelection(*m), "");
+}
+
+} // namespace
+
+namespace {
+
+// Atoms that joined together (a rectangle, a whole molecule, a bonded walk) have no picking
+// order: a distance is still shown, an angle or a dihedral is not, until the selection is
+// emptied and picked again.
+TEST_F(SelectionOrder, AnglesNeedAtomsPickedOneByOne) {
+    bond(a, b);
+    bond(b, c);
+    struct Case {
+        const char* how;
+        std::function<void()> select;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"rectangle of three",
+         [&] {
+             m->selectAtoms({a, b, c}, true);
+         },
+         ""},
+        {"rectangle of two",
+         [&] {
+             m->selectAtoms({a, b}, true);
+         },
+         "Distance 1.000 \u00c5"},
+        {"rectangle of one, then clicks",
+         [&] {
+             m->selectAtoms({a}, true);
+             m->toggleAtom(b);
+             m->toggleAtom(c);
+         },
+         "Angle 90.00\u00b0"},
+        {"two by rectangle, then a click",
+         [&] {
+             m->selectAtoms({a, b}, true);
+             m->toggleAtom(c);
+         },
+         ""},
+        {"bonded walk", [&] { m->selectAllBonded(a); }, ""},
+        {"bonded walk, emptied by clicks, picked again",
+         [&] {
+             m->selectAllBonded(a);
+             for (const KV::AtomPtr& atom : {a, b, c})
+                 m->toggleAtom(atom);
+             for (const KV::AtomPtr& atom : {a, b, c})
+                 m->toggleAtom(atom);
+         },
+         "Angle 90.00\u00b0"},
+        {"all, then deselect all and clicks",
+         [&] {
+             m->selectAll();
+             m->deselectAll();
+             for (const KV::AtomPtr& atom : {a, b, c})
+                 m->toggleAtom(atom);
+         },
+         "Angle 90.00\u00b0"},
+    };
+    for (const Case& c : cases) {
+        m->deselectAll();
+        c.select();
+        EXPECT_EQ(KV::describeSelection(*m), c.shown) << c.how;
+    }
 }
 
 } // namespace
