@@ -23,6 +23,7 @@
 #include "model/Measure.h"
 #include "shaping/Shaping.h"
 #include "ui/Frame.h"
+#include "ui/StatusFields.h"
 
 const std::string FrameChemistry::LABEL_EDIT_INSERT_SMILES = "Insert SMILES...";
 const std::string FrameChemistry::LABEL_EDIT_COPY_SMILES = "Copy as SMILES";
@@ -385,17 +386,23 @@ void FrameChemistry::updateMeasurement() {
     if (text == measurement && (text.empty() || bar->GetFieldsCount() > MEASUREMENT_FIELD))
         return;
     measurement = text;
-    // The other fields keep the widths they have.
+    // The other fields keep the widths they have; the measurement takes what its widest value
+    // needs, and the size grip's room moves to whichever field is last.
     int widths[MEASUREMENT_FIELD + 1];
     for (int i = 0; i < MEASUREMENT_FIELD; ++i)
         widths[i] = i < bar->GetFieldsCount() ? bar->GetStatusWidth(i) : FIELD_WIDTHS[i];
-    widths[MEASUREMENT_FIELD] = FIELD_WIDTHS[MEASUREMENT_FIELD];
+    widths[MEASUREMENT_FIELD] =
+        bar->GetTextExtent(wx("Dihedral -180.00\u00b0")).x + 16 + bar->GetClientSize().y;
     if (text.empty()) {
-        if (bar->GetFieldsCount() > MEASUREMENT_FIELD)
+        if (bar->GetFieldsCount() > MEASUREMENT_FIELD) {
             bar->SetFieldsCount(MEASUREMENT_FIELD, widths);
+            fitStatusFields(bar, *frame.model);
+        }
         return;
     }
-    if (bar->GetFieldsCount() <= MEASUREMENT_FIELD)
+    if (bar->GetFieldsCount() <= MEASUREMENT_FIELD) {
         bar->SetFieldsCount(MEASUREMENT_FIELD + 1, widths);
+        fitStatusFields(bar, *frame.model);
+    }
     bar->SetStatusText(wx(text), MEASUREMENT_FIELD);
 }

@@ -338,6 +338,11 @@ TEST_F(FrameChemistryTest, MeasurementFieldFollowsTheSelectionAndTheAtoms) {
         a.push_back(KV::Atom::create(C, p));
         ASSERT_TRUE(f->model->addAtom(a.back()));
     }
+    wxStatusBar* bar = f->GetStatusBar();
+    f->setStatus("Added 4 atoms");
+    std::vector<int> usual;
+    for (int i = 0; i < bar->GetFieldsCount(); ++i)
+        usual.push_back(bar->GetStatusWidth(i));
     f->model->toggleAtom(a[1]);
     f->model->toggleAtom(a[2]);
     f->setStatus("Added C to the selection");
@@ -346,6 +351,10 @@ TEST_F(FrameChemistryTest, MeasurementFieldFollowsTheSelectionAndTheAtoms) {
     ASSERT_EQ(fields.size(), 6u);
     EXPECT_EQ(fields[0], "Added C to the selection");
     EXPECT_EQ(fields[5], "Distance 1.540 \u00c5");
+    // The summary fields keep their widths; the measurement's widest value fits its field.
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(bar->GetStatusWidth(i), usual[size_t(i)]) << i;
+    EXPECT_GT(bar->GetStatusWidth(5), bar->GetTextExtent("Dihedral -180.00\u00b0").x);
     // In the order of selection: the angle is at the second atom.
     f->model->toggleAtom(a[0]);
     pump();
@@ -363,6 +372,12 @@ TEST_F(FrameChemistryTest, MeasurementFieldFollowsTheSelectionAndTheAtoms) {
     pump();
     EXPECT_EQ(statusText(FrameChemistry::MEASUREMENT_FIELD), "Dihedral 0.00\u00b0");
     f->model->deselectAll();
+    pump();
+    EXPECT_EQ(statusFields().size(), 5u);
+    for (int i = 1; i < 5; ++i)
+        EXPECT_EQ(bar->GetStatusWidth(i), usual[size_t(i)]) << i;
+    // Three atoms taken in one go have no picking order: no angle, until picked by clicks.
+    f->model->selectAtoms({a[0], a[1], a[2]}, true);
     pump();
     EXPECT_EQ(statusFields().size(), 5u);
 }
