@@ -74,6 +74,7 @@ ReadResult readInput(const std::string& input, const Model& model) {
         return result;
     }
     result.fragment = std::move(built.fragment);
+    result.notes = std::move(built.notes);
     const size_t space = smiles.find_first_of(" \t");
     result.title = space == std::string::npos ? "" : smiles.substr(space + 1);
     return result;

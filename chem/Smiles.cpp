@@ -223,6 +223,10 @@ Built build3D(const Parsed& parsed, const Model& model, const std::atomic<bool>*
             if (id >= 0) {
                 RDKit::MolOps::addHs(heavy, false, true);
                 mol = heavy;
+            } else if (!(stop && stop->load())) {
+                // Some small stereocentres embed only with their hydrogens present.
+                params.useRandomCoords = false;
+                id = RDKit::DGeomHelpers::EmbedMolecule(mol, params);
             }
         } catch (const std::exception&) {
             id = -1;
@@ -263,6 +267,11 @@ Built build3D(const Parsed& parsed, const Model& model, const std::atomic<bool>*
         return result;
     }
     result.fragment = std::move(conversion.fragment);
+    // Stereo needs no note: the embedding followed it, so the geometry holds it.
+    if (conversion.hadCharges)
+        result.notes.push_back("formal charges were not kept");
+    if (conversion.hadIsotopes)
+        result.notes.push_back("isotopes were not kept");
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/Model.h"
 
@@ -45,6 +46,9 @@ struct Built {
     std::string error;
     // Set when `stop` was raised before the work was done.
     bool stopped = false;
+    // What the model could not keep ("formal charges were not kept"); the geometry still
+    // reflects it.
+    std::vector<std::string> notes;
     bool ok() const { return error.empty() && !stopped; }
 };
 

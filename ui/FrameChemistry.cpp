@@ -181,10 +181,16 @@ void FrameChemistry::finishInsert() {
         frame.setStatus(nothing);
         return;
     }
-    if (frame.submit(new InsertFragmentCommand(frame.model, result->fragment), true))
-        frame.setStatus("Inserted " + std::to_string(frame.model->lastCount) + " atoms");
-    else
+    if (!frame.submit(new InsertFragmentCommand(frame.model, result->fragment), true)) {
         frame.setStatus(nothing);
+    } else {
+        // What the model could not keep follows, as it does for files of other programs.
+        std::string message = "Inserted " + std::to_string(frame.model->lastCount) + " atoms";
+        std::string notes;
+        for (const std::string& note : result->notes)
+            notes += (notes.empty() ? "" : "; ") + note;
+        frame.setStatus(notes.empty() ? message : message + " (" + notes + ")");
+    }
     frame.canvas->Refresh(false);
 }
 

@@ -35,6 +35,32 @@ TEST(ConverterSmiles, WritesTheMoleculeOfASmilesStringInThreeDimensions) {
     EXPECT_EQ(kvchem::readFile(again), text);
 }
 
+// The model keeps no charges or isotopes: the molecule is written, and the loss is said, as it
+// is for files of other programs. Stereo is kept in the geometry, so it needs no note.
+TEST(ConverterSmiles, SaysWhatTheModelCouldNotKeep) {
+    kvchem::Scratch dir;
+    struct Case {
+        const char* smiles;
+        const char* note; // "" for none
+    };
+    const Case cases[] = {
+        {"C[N+](C)(C)C", "formal charges were not kept"},
+        {"[13CH4]", "isotopes were not kept"},
+        {"C[C@H](N)O", ""},
+        {"O[C@H]1CC[C@@H](C)CC1", ""},
+        {"CCO", ""},
+    };
+    for (const Case& c : cases) {
+        Outcome r = convert({std::string("smiles:") + c.smiles, dir.path("m.sdf")});
+        EXPECT_EQ(r.status, 0) << c.smiles << ": " << r.err;
+        if (*c.note)
+            EXPECT_NE(r.err.find(std::string("note: ") + c.note), std::string::npos)
+                << c.smiles << ": " << r.err;
+        else
+            EXPECT_EQ(r.err.find("note:"), std::string::npos) << c.smiles << ": " << r.err;
+    }
+}
+
 TEST(ConverterSmiles, CleansUpBeforeWritingAndSaysHow) {
     kvchem::Scratch dir;
     Outcome r = convert({"smiles:CCO", dir.path("a.kv"), "--clean"});

@@ -4,9 +4,14 @@
 
 #include <set>
 
+#include <GraphMol/MolOps.h>
+#include <GraphMol/RWMol.h>
+#include <GraphMol/SmilesParse/SmilesParse.h>
+#include <GraphMol/SmilesParse/SmilesWrite.h>
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
+#include "chem/Bridge.h"
 #include "chem/Smiles.h"
 #include "model/Model.h"
 
@@ -184,6 +189,24 @@ TEST_F(Smiles, PastedTextIsASmilesStringOrAMolBlock) {
             ASSERT_TRUE(built.ok()) << c.text << ": " << built.error;
             EXPECT_EQ(built.fragment.first.size(), size_t(c.atoms)) << c.text;
         }
+    }
+}
+
+// Stereocentres and double-bond geometry of the string are built into the coordinates, also for
+// small molecules whose heavy atoms alone do not embed.
+TEST_F(Smiles, GeometryHoldsTheStereoOfTheString) {
+    for (const char* smiles :
+         {"C[C@H](N)O", "C[C@@H](N)O", "O[C@H]1CC[C@@H](C)CC1", "O[C@H]1CC[C@H](C)CC1",
+          "C[C@H]1CO1", "N[C@@H](C)C(=O)O", "F[C@](Cl)(Br)I", "C/C=C/C", "C/C=C\\C"}) {
+        const KV::Chem::Built built = KV::Chem::smilesTo3D(smiles, *model);
+        ASSERT_TRUE(built.ok()) << smiles << ": " << built.error;
+        std::unique_ptr<RDKit::RWMol> mol = KV::Chem::toRDKit(built.fragment);
+        RDKit::MolOps::sanitizeMol(*mol);
+        RDKit::MolOps::assignStereochemistryFrom3D(*mol);
+        std::unique_ptr<RDKit::ROMol> heavy(
+            RDKit::MolOps::removeHs(static_cast<const RDKit::ROMol&>(*mol)));
+        std::unique_ptr<RDKit::RWMol> expected(RDKit::SmilesToMol(smiles));
+        EXPECT_EQ(RDKit::MolToSmiles(*heavy), RDKit::MolToSmiles(*expected)) << smiles;
     }
 }
 
