@@ -1,7 +1,5 @@
 // The molecule file: writing, checking and reading.
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,13 +8,10 @@
 #include <string_view>
 #include <unordered_map>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "BondIndex.h"
 #include "CLocale.h"
 #include "Model.h"
+#include "ReplaceFile.h"
 
 namespace KV {
 
@@ -195,59 +190,9 @@ bool formatMolecule(const AtomVector& atoms, const BondVector& bonds, std::strin
     return true;
 }
 
-// The file that opening `path` for writing would write: the path itself, or for a symbolic link
-// the path the link leads to, through any further links, whether that file exists yet or not.
-// Empty for a chain of links that does not end.
-std::filesystem::path saveTarget(const std::filesystem::path& path) {
-    namespace fs = std::filesystem;
-    fs::path target = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code ec;
-        if (!fs::is_symlink(fs::symlink_status(target, ec)))
-            return target;
-        fs::path next = fs::read_symlink(target, ec);
-        if (ec)
-            return {};
-        // A relative link is read from the directory that holds the link.
-        target = next.is_absolute() ? next : target.parent_path() / next;
-    }
-    return {};
-}
-
 bool isRegularFile(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
-}
-
-// Creates a new file named after `base` with a unique suffix, with the permissions a new file
-// gets from the umask; returns its descriptor and name, or -1.
-int createTemporary(const std::filesystem::path& base, std::string& name) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        // No draw from the C library's generator here: the program's random sequence is rand's.
-        const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
-        name = base.string() + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
-               "-" + std::to_string(tick % 1000000);
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
-bool writeAll(int fd, const std::string& text) {
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= size_t(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -261,30 +206,9 @@ bool Model::saveMolecule(const std::string& path) const {
             return false;
     }
 
-    // Replace the file the path names; through a symbolic link, the file the link names, so the
-    // link stays a link (and a link to a file not made yet gets its file).
-    namespace fs = std::filesystem;
-    const fs::path target = saveTarget(fs::path(path));
-    if (target.empty() || target.filename().empty())
-        return false;
-
-    // Write a temporary file beside the target and rename it over the target, so a failed save
-    // leaves the previous file as it was.
-    const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    std::string tmp;
-    int fd = createTemporary(dir / ("." + target.filename().string()), tmp);
-    if (fd < 0)
-        return false;
-
-    // A file being replaced keeps its permissions; a new one gets those the umask gives it.
-    struct stat st;
-    bool ok = ::stat(target.c_str(), &st) != 0 || ::fchmod(fd, st.st_mode & 07777) == 0;
-    ok = ok && writeAll(fd, text) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(tmp.c_str(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(tmp.c_str());
-    return ok;
+    // Through a symbolic link the file it names is replaced, so the link stays a link; a failed
+    // save leaves the previous file as it was.
+    return replaceFile(path, text).empty();
 }
 
 FileStatus Model::getFileStatus(const std::string& path, bool fileOnly) const {
