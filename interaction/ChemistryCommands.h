@@ -1,5 +1,5 @@
-// Undoable edits of the chemistry tools: inserting a molecule built from text, and the
-// positions a force-field clean-up gave the atoms.
+// Undoable edits of the chemistry tools: inserting a molecule built from text or read from another
+// program's file, and the positions a force-field clean-up gave the atoms.
 #pragma once
 
 #include <vector>

@@ -10,6 +10,7 @@
 #include <wx/msgdlg.h>
 
 #include "chem/Formats.h"
+#include "interaction/ChemistryCommands.h"
 #include "interaction/ModelCommand.h"
 #include "interaction/VulkanCanvas.h"
 #include "ui/ExportDialog.h"
@@ -18,7 +19,6 @@
 namespace {
 
 const std::string KEY_EXPORT_FORMAT = "/user/export/format";
-const glm::vec3 INSERT_STEP{1.0f, 1.0f, 1.0f};
 
 wxString wx(const std::string& text) {
     return wxString::FromUTF8(text);
@@ -45,33 +45,6 @@ class LoadFragmentCommand : public ModelCommand {
   private:
     KV::Fragment oldFragment;
     KV::Fragment newFragment;
-};
-
-// Adds atoms and bonds read beforehand at the insert offset, selected, like inserting a file.
-class InsertFragmentCommand : public ModelCommand {
-  public:
-    InsertFragmentCommand(std::shared_ptr<KV::Model> model_, KV::Fragment fragment_)
-        : ModelCommand(std::move(model_), "Insert"), fragment(std::move(fragment_)) {}
-    bool Do() override {
-        if (!moved) {
-            model->moveFrag(fragment, model->pasteOffset);
-            moved = true;
-        }
-        model->lastCount = model->addFrag(fragment, true);
-        if (model->lastCount == 0)
-            return false;
-        model->pasteOffset += INSERT_STEP;
-        return true;
-    }
-    bool Undo() override {
-        model->delAtoms(fragment.first);
-        model->pasteOffset -= INSERT_STEP;
-        return true;
-    }
-
-  private:
-    KV::Fragment fragment;
-    bool moved = false;
 };
 
 std::string sentence(std::string text) {
