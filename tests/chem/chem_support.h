@@ -8,9 +8,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
+#include "chem/Converter.h"
 #include "model/Model.h"
 
 namespace kvchem {
@@ -18,6 +20,20 @@ namespace kvchem {
 inline std::unique_ptr<KV::Model> programModel(const KV::Settings& settings) {
     return std::make_unique<KV::Model>(std::string(KV_SOURCE_DIR) + "/resources", "config",
                                        settings);
+}
+
+// What one run of the command-line converter printed and returned.
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+// Runs `korvane --convert ARGS...` in process, with the program's resources.
+inline Outcome convert(std::vector<std::string> args) {
+    args.insert(args.begin(), "--convert");
+    std::ostringstream out, err;
+    int status = KV::Chem::runConverter(args, std::string(KV_SOURCE_DIR) + "/resources", out, err);
+    return {status, out.str(), err.str()};
 }
 
 inline std::string fixture(const std::string& name) {

@@ -12,17 +12,8 @@ namespace {
 
 using kvchem::fixture;
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-Outcome convert(std::vector<std::string> args) {
-    args.insert(args.begin(), "--convert");
-    std::ostringstream out, err;
-    int status = KV::Chem::runConverter(args, std::string(KV_SOURCE_DIR) + "/resources", out, err);
-    return {status, out.str(), err.str()};
-}
+using kvchem::convert;
+using kvchem::Outcome;
 
 size_t lineCount(const std::string& s) {
     return size_t(std::count(s.begin(), s.end(), '\n'));

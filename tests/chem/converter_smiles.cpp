@@ -9,17 +9,8 @@
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-Outcome convert(std::vector<std::string> args) {
-    args.insert(args.begin(), "--convert");
-    std::ostringstream out, err;
-    int status = KV::Chem::runConverter(args, std::string(KV_SOURCE_DIR) + "/resources", out, err);
-    return {status, out.str(), err.str()};
-}
+using kvchem::convert;
+using kvchem::Outcome;
 
 TEST(ConverterSmiles, WritesTheMoleculeOfASmilesStringInThreeDimensions) {
     kvchem::Scratch dir;
