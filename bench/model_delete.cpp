@@ -7,17 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/large_settings.h"
 #include "model/Model.h"
 
 namespace {
 
+// The largest limits the preferences allow: the benchmark's molecules go up to 120,000 atoms.
 const KV::Settings& settings() {
-    static const KV::Settings s = [] {
-        KV::Settings v;
-        v.maxAtoms = 1000000;
-        v.maxBonds = 1000000;
-        return v;
-    }();
+    static const KV::Settings s = kvbench::settingsWithLimit(1000000);
     return s;
 }
 
