@@ -58,7 +58,7 @@ class BondIndex {
         auto it = tableCache.find(k);
         if (it != tableCache.end())
             return it->second;
-        bool found = model.getBondTypes(unsigned(order)).count(ElementPair::create(e1, e2)) != 0;
+        bool found = model.bondListed(e1, e2, unsigned(order));
         tableCache.emplace(k, found);
         return found;
     }

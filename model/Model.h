@@ -123,6 +123,20 @@ class Model : public virtual Geometry {
     const BondTable& getBondTypes(unsigned order) const;
     unsigned getLowestBondsOrder(const std::shared_ptr<ElementPair>& pair) const;
 
+    // ---- elements beyond the configuration ----
+    // The element of that symbol (case ignored): the configured one, or else the periodic
+    // table's, made on first use and shared from then on; null when there is no such element.
+    ElementPtr findAnyElement(const std::string& symbol) const;
+    // The element of that atomic number, configured or from the table; null outside 1..118.
+    ElementPtr elementByNumber(uint32_t number) const;
+    bool isConfigured(const ElementPtr& element) const;
+    // Whether two elements may be bonded with that order: configured pairs as the bond tables
+    // say; a pair with an element from outside the configuration for any order 1 to 3.
+    bool bondListed(const ElementPtr& a, const ElementPtr& b, unsigned order) const;
+    // The ideal length of such a bond: the configured one (0 when the tables have none), or for
+    // an element from outside the configuration, from the covalent radii.
+    float idealBondLength(const ElementPtr& a, const ElementPtr& b, unsigned order) const;
+
     // ---- editing ----
     bool do_addAtom(const AtomPtr& atom);
     bool addAtom(const AtomPtr& atom);
@@ -147,6 +161,9 @@ class Model : public virtual Geometry {
     void do_moveAtom(const AtomPtr& atom, glm::vec3 offset);
     void moveAtom(const AtomPtr& atom, glm::vec3 offset);
     void setSelectedAtomsElement(const ElementPtr& element);
+    // Gives each atom the charge at its place in `charges` (clamped to the atom's range), under
+    // the lock; the two lists run in parallel.
+    void setCharges(const AtomVector& list, const std::vector<int32_t>& charges);
 
     // ---- selection ----
     // Most outline points a free-form selection keeps.
@@ -246,6 +263,11 @@ class Model : public virtual Geometry {
     // Neighbour index and term values of the last energy sum or step, reused while the atoms,
     // bonds and positions are unchanged; only touched under `mutex`.
     std::shared_ptr<struct Topology> shapingCache;
+
+    // Elements of the periodic table made on demand, by atomic number. Readers on worker
+    // threads ask for them, so they have a lock of their own.
+    mutable std::mutex tableMutex;
+    mutable std::map<uint32_t, ElementPtr> tableElements;
 };
 
 } // namespace KV

@@ -9,6 +9,8 @@
 
 #include <glm/vec3.hpp>
 
+#include "Residue.h"
+
 namespace KV {
 
 class Element {
@@ -18,16 +20,21 @@ class Element {
     glm::vec3 color;
     uint32_t valence;
     float mass;
+    // Atomic number, 1 to 118; 0 for a configured name that is no element of the periodic table.
+    uint32_t number = 0;
 
     static std::shared_ptr<Element> create(std::string name, float radius, uint32_t color,
                                            uint32_t valence, float mass);
+    static std::shared_ptr<Element> create(std::string name, float radius, uint32_t color,
+                                           uint32_t valence, float mass, uint32_t number);
 
   private:
-    Element(std::string name_, float radius_, uint32_t color_, uint32_t valence_, float mass_)
+    Element(std::string name_, float radius_, uint32_t color_, uint32_t valence_, float mass_,
+            uint32_t number_ = 0)
         : name(std::move(name_)), radius(radius_),
           color(float((color_ >> 16) & 0xFF) / 255.0f, float((color_ >> 8) & 0xFF) / 255.0f,
                 float(color_ & 0xFF) / 255.0f),
-          valence(valence_), mass(mass_) {}
+          valence(valence_), mass(mass_), number(number_) {}
     struct shared_enabler;
 };
 
@@ -41,10 +48,23 @@ inline std::shared_ptr<Element> Element::create(std::string name, float radius, 
     return std::make_shared<shared_enabler>(std::move(name), radius, color, valence, mass);
 }
 
+inline std::shared_ptr<Element> Element::create(std::string name, float radius, uint32_t color,
+                                                uint32_t valence, float mass, uint32_t number) {
+    return std::make_shared<shared_enabler>(std::move(name), radius, color, valence, mass, number);
+}
+
 class Atom {
   public:
     glm::vec3 position;
     std::shared_ptr<Element> element;
+    // Formal charge, MIN_CHARGE to MAX_CHARGE; changed under the model's lock, like the element.
+    int32_t charge = 0;
+    // Where the atom sits in a biopolymer; empty for a plain molecule, so most atoms pay one
+    // pointer. The record is never changed once made: atoms copied from this one share it.
+    std::shared_ptr<const Residue> residue;
+
+    static constexpr int32_t MIN_CHARGE = -8;
+    static constexpr int32_t MAX_CHARGE = 8;
 
     static std::shared_ptr<Atom> create(std::shared_ptr<Element> element, glm::vec3 position);
 

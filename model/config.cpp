@@ -7,6 +7,7 @@
 
 #include "CLocale.h"
 #include "Model.h"
+#include "PeriodicTable.h"
 
 namespace KV {
 
@@ -143,7 +144,9 @@ void Model::loadConfig(std::istream& in) {
             uint32_t color = r.toUnsigned(3, 16);
             uint32_t valence = r.toUnsigned(4, 10);
             float mass = r.toFloat(5);
-            elements.push_back(Element::create(w[1], radius, color, valence, mass));
+            const ElementData* data = PeriodicTable::bySymbol(w[1]);
+            elements.push_back(
+                Element::create(w[1], radius, color, valence, mass, data ? data->number : 0));
         } else if (kind == "AlwaysSP3" || kind == "AlwaysSP4") {
             auto& target = kind == "AlwaysSP3" ? alwaysSp3 : alwaysSp4;
             for (size_t i = 1; i < w.size(); ++i) {
@@ -226,6 +229,10 @@ const BondTable& Model::getBondTypes(unsigned order) const {
 }
 
 unsigned Model::getLowestBondsOrder(const std::shared_ptr<ElementPair>& pair) const {
+    // An element from outside the configuration bonds in any order; the lowest is single.
+    if (pair && pair->first && pair->second &&
+        (!isConfigured(pair->first) || !isConfigured(pair->second)))
+        return 1;
     for (unsigned order = 1; order <= bondLengths.size() && order <= 3; ++order) {
         if (bondLengths[order - 1].contains(pair))
             return order;

@@ -23,7 +23,7 @@ bool bondRule(const Model& model, const AtomPtr& a, const AtomPtr& b, std::optio
               const BondVector& list) {
     auto pair = ElementPair::create(a->element, b->element);
     const unsigned o = order ? *order : model.getLowestBondsOrder(pair);
-    if (o == 0 || o > model.bondLengths.size() || !model.getBondTypes(o).contains(pair))
+    if (o == 0 || !model.bondListed(a->element, b->element, o))
         return false;
     const uint32_t vA = a->element->valence;
     const uint32_t vB = b->element->valence;
@@ -331,6 +331,14 @@ void Model::setSelectedAtomsElement(const ElementPtr& element) {
     removeBondsOfAtoms(bonds, order, nullptr);
     for (const AtomPtr& atom : selection)
         atom->element = element;
+}
+
+void Model::setCharges(const AtomVector& list, const std::vector<int32_t>& charges) {
+    std::lock_guard lock(mutex);
+    const size_t n = std::min(list.size(), charges.size());
+    for (size_t i = 0; i < n; ++i)
+        if (list[i])
+            list[i]->charge = std::clamp(charges[i], Atom::MIN_CHARGE, Atom::MAX_CHARGE);
 }
 
 } // namespace KV
