@@ -38,6 +38,7 @@
 #include "model/Geometry.h"
 #include "render/Camera.h"
 #include "render/FrameData.h"
+#include "render/VulkanObjects.h"
 
 struct xcb_connection_t;
 
@@ -143,10 +144,8 @@ class VulkanEngine {
     void pickPhysicalDevice();
     void createLogicalDevice();
     void createDescriptorSetLayout();
-    void createCommandPool();
     void createSyncObjects();
     void createSwapchainAndDependents();
-    void cleanupSwapchainAndDependents();
     void recreateSwapchainAndDependents();
     void createRenderPass();
     void createPipelines();
@@ -155,47 +154,29 @@ class VulkanEngine {
     void createDescriptorSets();
     void recordCommandBuffers();
     void cleanup();
-    uint32_t findMemoryType(uint32_t typeFilter, VkMemoryPropertyFlags properties);
-    void createBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VkMemoryPropertyFlags properties,
-                      VkBuffer& buffer, VkDeviceMemory& memory);
-    // A host-visible transfer source holding a copy of `size` bytes of `data`.
-    void createStagingBuffer(const void* data, VkDeviceSize size, VkBuffer& buffer,
-                             VkDeviceMemory& memory);
-    void createImage(uint32_t width, uint32_t height, uint32_t mipLevels,
-                     VkSampleCountFlagBits samples, VkFormat format, VkImageTiling tiling,
-                     VkImageUsageFlags usage, VkMemoryPropertyFlags properties, VkImage& image,
-                     VkDeviceMemory& memory);
-    VkImageView createImageView(VkImage image, VkFormat format, VkImageAspectFlags aspect,
-                                uint32_t mipLevels);
+    VkDevice vkDevice() const { return dev.device.get(); }
+    gpu::Context context() const { return {physicalDevice, dev.device.get()}; }
     VkSampleCountFlagBits getMaxUsableSampleCount();
-    VkCommandBuffer createOneTime();
-    void submitOneTime(VkCommandBuffer commandBuffer);
+    // Records commands with `record` into a fresh command buffer, runs them and waits for them.
+    void runOneTime(const std::function<void(VkCommandBuffer)>& record);
     static std::vector<char> readFile(const std::string& path);
-    VkShaderModule createShaderModule(const std::string& path);
+    gpu::ShaderModule createShaderModule(const std::string& path);
     void drawIndirect(VkCommandBuffer commandBuffer, VkBuffer buffer, uint32_t first,
                       uint32_t count);
 
     // ---- meshes, buffers, texture (meshes.cpp, texture.cpp) ----
     void createMeshes();
     template <typename T>
-    void createDataBuffer(const std::vector<T>& data, VkBufferUsageFlags usage, VkBuffer& buffer,
-                          VkDeviceMemory& memory);
+    gpu::Buffer createDataBuffer(const std::vector<T>& data, VkBufferUsageFlags usage);
     void createSlotBuffers();
     void updateModelBuffers();
     void updateUniformBuffer(uint32_t image);
-    void loadTexture(VkImage& image, VkDeviceMemory& memory, VkImageView& view, VkSampler& sampler);
-    void transitionImageLayout(VkImage image, VkFormat format, VkImageLayout oldLayout,
-                               VkImageLayout newLayout, uint32_t levels);
-    void generateMipmaps(VkImage image, VkFormat format, int32_t width, int32_t height,
-                         uint32_t levels);
+    void loadTexture();
+    void generateMipmaps(VkCommandBuffer commandBuffer, VkImage image, int32_t width,
+                         int32_t height, uint32_t levels);
 
     // ---- screenshot (screenshot.cpp) ----
     Screenshot captureImage(uint32_t image);
-    static void insertImageMemoryBarrier(VkCommandBuffer commandBuffer, VkImage image,
-                                         VkAccessFlags srcAccess, VkAccessFlags dstAccess,
-                                         VkImageLayout oldLayout, VkImageLayout newLayout,
-                                         VkPipelineStageFlags srcStage,
-                                         VkPipelineStageFlags dstStage);
 
     static constexpr int FRAME_SLOTS = 2;
 
@@ -234,12 +215,8 @@ class VulkanEngine {
     std::mutex nameMutex;
     std::string chosenDeviceName;
 
-    // Device-lifetime objects.
-    VkInstance instance = VK_NULL_HANDLE;
-    VkDebugUtilsMessengerEXT debugMessenger = VK_NULL_HANDLE;
-    VkSurfaceKHR surface = VK_NULL_HANDLE;
+    // The chosen device and what it offers.
     VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
-    VkDevice device = VK_NULL_HANDLE;
     uint32_t graphicsFamily = 0;
     uint32_t presentFamily = 0;
     bool portabilitySubset = false;
@@ -250,71 +227,72 @@ class VulkanEngine {
     bool sampleRateShadingEnabled = false;
     bool drawIndirectFirstInstanceEnabled = false;
     VkSampleCountFlagBits msaaSamples = VK_SAMPLE_COUNT_1_BIT;
-    VkDescriptorSetLayout descriptorSetLayout = VK_NULL_HANDLE;
-    VkCommandPool commandPool = VK_NULL_HANDLE;
 
-    // Meshes and per-frame data.
+    // Meshes and per-frame data on the CPU side.
     std::vector<Vertex> vertices;
     std::vector<uint16_t> indices;
     MeshCounts meshCounts;
     Capacities capacities;
-    VkBuffer vertexBuffer = VK_NULL_HANDLE;
-    VkDeviceMemory vertexBufferMemory = VK_NULL_HANDLE;
-    VkBuffer indexBuffer = VK_NULL_HANDLE;
-    VkDeviceMemory indexBufferMemory = VK_NULL_HANDLE;
     FrameData frameData;
+
     // One instance, indirect and outline buffer per frame slot, mapped for the engine's life, so
     // a frame never rewrites what the GPU may still read for the other slot.
     struct SlotBuffers {
-        VkBuffer instanceBuffer = VK_NULL_HANDLE;
-        VkDeviceMemory instanceMemory = VK_NULL_HANDLE;
-        void* instanceMapped = nullptr;
-        VkBuffer indirectBuffer = VK_NULL_HANDLE;
-        VkDeviceMemory indirectMemory = VK_NULL_HANDLE;
-        void* indirectMapped = nullptr;
-        VkBuffer polyBuffer = VK_NULL_HANDLE;
-        VkDeviceMemory polyMemory = VK_NULL_HANDLE;
-        void* polyMapped = nullptr;
+        gpu::Buffer instances;
+        gpu::Buffer indirect;
+        gpu::Buffer poly;
     };
-    std::array<SlotBuffers, FRAME_SLOTS> slots;
-    uint32_t mipLevels = 1;
-    VkImage textureImage = VK_NULL_HANDLE;
-    VkDeviceMemory textureImageMemory = VK_NULL_HANDLE;
-    VkImageView textureView = VK_NULL_HANDLE;
-    VkSampler textureSampler = VK_NULL_HANDLE;
 
-    // Per frame slot: the slot's fence tells when its acquire semaphore is free again.
-    std::vector<VkSemaphore> imageAvailable;
-    std::vector<VkFence> inFlightFences;
-    std::vector<VkFence> imagesInFlight;
+    // Objects that live as long as the device, in the order they are made; cleanup destroys
+    // them in reverse.
+    struct DeviceObjects {
+        gpu::Instance instance;
+        gpu::DebugMessenger debugMessenger;
+        gpu::Surface surface;
+        gpu::Device device;
+        gpu::DescriptorSetLayout descriptorSetLayout;
+        gpu::CommandPool commandPool;
+        gpu::Buffer vertexBuffer;
+        gpu::Buffer indexBuffer;
+        std::array<SlotBuffers, FRAME_SLOTS> slots;
+        gpu::Image texture;
+        gpu::Sampler textureSampler;
+        // Per frame slot: the slot's fence tells when its acquire semaphore is free again.
+        std::array<gpu::Semaphore, FRAME_SLOTS> imageAvailable;
+        std::array<gpu::Fence, FRAME_SLOTS> inFlightFences;
+    };
 
-    // Swapchain-lifetime objects.
-    VkSwapchainKHR swapchain = VK_NULL_HANDLE;
-    std::vector<VkImage> swapchainImages;
-    VkFormat swapchainFormat = VK_FORMAT_UNDEFINED;
-    VkExtent2D swapchainExtent{0, 0};
+    // Objects made again with every swapchain, in the order they are made.
+    struct SwapchainObjects {
+        gpu::Swapchain swapchain;
+        // Owned by the swapchain.
+        std::vector<VkImage> images;
+        VkFormat format = VK_FORMAT_UNDEFINED;
+        VkExtent2D extent{0, 0};
+        bool transferSrc = false;
+        // What presenting an image waits for, one per swapchain image: only a later acquire of
+        // the same image tells that the presentation engine is done with it.
+        std::vector<gpu::Semaphore> renderFinished;
+        std::vector<gpu::ImageView> imageViews;
+        gpu::Image color;
+        VkFormat depthFormat = VK_FORMAT_UNDEFINED;
+        gpu::Image depth;
+        gpu::RenderPass renderPass;
+        gpu::PipelineLayout pipelineLayout;
+        gpu::Pipeline pipeline;
+        gpu::Pipeline polyPipeline;
+        std::vector<gpu::Framebuffer> framebuffers;
+        std::vector<gpu::Buffer> uniformBuffers;
+        gpu::DescriptorPool descriptorPool;
+        // Owned by the pool.
+        std::vector<VkDescriptorSet> descriptorSets;
+        // Recorded once per swapchain: one per (frame slot, image), as slot * images + image.
+        gpu::CommandBuffers commandBuffers;
+        // The fence of the frame that last drew each image, one of dev.inFlightFences.
+        std::vector<VkFence> imagesInFlight;
+    };
+
     VkExtent2D windowExtent{0, 0};
-    bool swapchainTransferSrc = false;
-    std::vector<VkImageView> swapchainImageViews;
-    std::vector<VkFramebuffer> framebuffers;
-    VkImage colorImage = VK_NULL_HANDLE;
-    VkDeviceMemory colorImageMemory = VK_NULL_HANDLE;
-    VkImageView colorView = VK_NULL_HANDLE;
-    VkFormat depthFormat = VK_FORMAT_UNDEFINED;
-    VkImage depthImage = VK_NULL_HANDLE;
-    VkDeviceMemory depthImageMemory = VK_NULL_HANDLE;
-    VkImageView depthView = VK_NULL_HANDLE;
-    VkRenderPass renderPass = VK_NULL_HANDLE;
-    VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;
-    VkPipeline pipeline = VK_NULL_HANDLE;
-    VkPipeline polyPipeline = VK_NULL_HANDLE;
-    std::vector<VkBuffer> uniformBuffers;
-    std::vector<VkDeviceMemory> uniformBuffersMemory;
-    VkDescriptorPool descriptorPool = VK_NULL_HANDLE;
-    std::vector<VkDescriptorSet> descriptorSets;
-    // Recorded once per swapchain: one per (frame slot, image), as slot * images + image.
-    std::vector<VkCommandBuffer> commandBuffers;
-    // What presenting an image waits for, one per swapchain image: only a later acquire of
-    // the same image tells that the presentation engine is done with it.
-    std::vector<VkSemaphore> renderFinished;
+    DeviceObjects dev;
+    SwapchainObjects sc;
 };

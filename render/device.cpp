@@ -1,6 +1,7 @@
 // Instance, surface, device choice, device-lifetime objects and the small allocation helpers.
 #include "render/VulkanCheck.h"
 #include "render/VulkanEngine.h"
+#include "render/VulkanObjects.h"
 
 #include <algorithm>
 #include <cstring>
@@ -79,15 +80,11 @@ DeviceSupport examineDevice(VkPhysicalDevice device, VkSurfaceKHR surface,
     if (!graphics || !present)
         return support;
 
-    const char* extensionsMessage = "Failed to query device extensions!";
-    uint32_t extensionCount = 0;
-    check(vkEnumerateDeviceExtensionProperties(device, nullptr, &extensionCount, nullptr),
-          extensionsMessage);
-    std::vector<VkExtensionProperties> extensions(extensionCount);
-    checkFilled(
-        vkEnumerateDeviceExtensionProperties(device, nullptr, &extensionCount, extensions.data()),
-        extensionsMessage);
-    extensions.resize(extensionCount);
+    const std::vector<VkExtensionProperties> extensions = enumerate<VkExtensionProperties>(
+        [device](uint32_t* count, VkExtensionProperties* data) {
+            return vkEnumerateDeviceExtensionProperties(device, nullptr, count, data);
+        },
+        "Failed to query device extensions!");
     for (const char* name : required)
         if (!hasExtension(extensions, name))
             return support;
@@ -111,7 +108,11 @@ void VulkanEngine::initVulkan() {
     createLogicalDevice();
     msaaSamples = getMaxUsableSampleCount();
     createDescriptorSetLayout();
-    createCommandPool();
+    VkCommandPoolCreateInfo poolInfo{};
+    poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
+    poolInfo.queueFamilyIndex = graphicsFamily;
+    dev.commandPool = gpu::create<gpu::CommandPool>(vkDevice(), vkCreateCommandPool, poolInfo,
+                                                    "Failed to create graphics command pool!");
     createMeshes();
     createSyncObjects();
     {
@@ -122,13 +123,11 @@ void VulkanEngine::initVulkan() {
 }
 
 void VulkanEngine::createInstance() {
-    const char* instanceMessage = "Failed to create instance!";
-    uint32_t count = 0;
-    check(vkEnumerateInstanceExtensionProperties(nullptr, &count, nullptr), instanceMessage);
-    std::vector<VkExtensionProperties> available(count);
-    checkFilled(vkEnumerateInstanceExtensionProperties(nullptr, &count, available.data()),
-                instanceMessage);
-    available.resize(count);
+    const std::vector<VkExtensionProperties> available = enumerate<VkExtensionProperties>(
+        [](uint32_t* count, VkExtensionProperties* data) {
+            return vkEnumerateInstanceExtensionProperties(nullptr, count, data);
+        },
+        "Failed to create instance!");
 
     std::vector<const char*> extensions = {VK_KHR_SURFACE_EXTENSION_NAME,
                                            VK_KHR_XCB_SURFACE_EXTENSION_NAME};
@@ -167,13 +166,17 @@ void VulkanEngine::createInstance() {
     info.ppEnabledLayerNames = layers.data();
     if (options.validation)
         info.pNext = &debugInfo; // also reports on instance creation and destruction
+    VkInstance instance = VK_NULL_HANDLE;
     check(vkCreateInstance(&info, nullptr, &instance), "Failed to create instance!");
+    dev.instance = gpu::Instance(instance);
 
     if (options.validation) {
         auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
             vkGetInstanceProcAddr(instance, "vkCreateDebugUtilsMessengerEXT"));
-        if (!create || create(instance, &debugInfo, nullptr, &debugMessenger) != VK_SUCCESS)
+        VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
+        if (!create || create(instance, &debugInfo, nullptr, &messenger) != VK_SUCCESS)
             throw std::runtime_error("Failed to set up the validation messenger!");
+        dev.debugMessenger = gpu::DebugMessenger(instance, messenger);
     }
 }
 
@@ -182,24 +185,28 @@ void VulkanEngine::createSurface() {
     info.sType = VK_STRUCTURE_TYPE_XCB_SURFACE_CREATE_INFO_KHR;
     info.connection = connection;
     info.window = window;
-    check(vkCreateXcbSurfaceKHR(instance, &info, nullptr, &surface),
+    VkSurfaceKHR surface = VK_NULL_HANDLE;
+    check(vkCreateXcbSurfaceKHR(dev.instance.get(), &info, nullptr, &surface),
           "Failed to create Xcb surface");
+    dev.surface = gpu::Surface(dev.instance.get(), surface);
 }
 
 void VulkanEngine::pickPhysicalDevice() {
     const char* noDevices = "Failed to find GPUs with Vulkan support!";
-    uint32_t count = 0;
-    check(vkEnumeratePhysicalDevices(instance, &count, nullptr), noDevices);
-    if (count == 0)
+    const VkInstance instance = dev.instance.get();
+    const std::vector<VkPhysicalDevice> devices = enumerate<VkPhysicalDevice>(
+        [instance](uint32_t* count, VkPhysicalDevice* data) {
+            return vkEnumeratePhysicalDevices(instance, count, data);
+        },
+        noDevices);
+    if (devices.empty())
         throw std::runtime_error(noDevices);
-    std::vector<VkPhysicalDevice> devices(count);
-    checkFilled(vkEnumeratePhysicalDevices(instance, &count, devices.data()), noDevices);
-    devices.resize(count);
 
     // A complete implementation wins over one that offers only the portability subset.
     VkPhysicalDevice chosen = VK_NULL_HANDLE;
     for (VkPhysicalDevice candidate : devices) {
-        const DeviceSupport support = examineDevice(candidate, surface, requiredExtensions);
+        const DeviceSupport support =
+            examineDevice(candidate, dev.surface.get(), requiredExtensions);
         if (!support.suitable)
             continue;
         chosen = candidate;
@@ -262,8 +269,10 @@ void VulkanEngine::createLogicalDevice() {
     info.pEnabledFeatures = &features;
     info.enabledExtensionCount = uint32_t(extensions.size());
     info.ppEnabledExtensionNames = extensions.data();
+    VkDevice device = VK_NULL_HANDLE;
     check(vkCreateDevice(physicalDevice, &info, nullptr, &device),
           "Failed to create logical device!");
+    dev.device = gpu::Device(device);
     vkGetDeviceQueue(device, graphicsFamily, 0, &graphicsQueue);
     vkGetDeviceQueue(device, presentFamily, 0, &presentQueue);
 }
@@ -295,21 +304,11 @@ void VulkanEngine::createDescriptorSetLayout() {
     info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
     info.bindingCount = 2;
     info.pBindings = bindings;
-    check(vkCreateDescriptorSetLayout(device, &info, nullptr, &descriptorSetLayout),
-          "Failed to create descriptor set layout!");
-}
-
-void VulkanEngine::createCommandPool() {
-    VkCommandPoolCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
-    info.queueFamilyIndex = graphicsFamily;
-    check(vkCreateCommandPool(device, &info, nullptr, &commandPool),
-          "Failed to create graphics command pool!");
+    dev.descriptorSetLayout = gpu::create<gpu::DescriptorSetLayout>(
+        vkDevice(), vkCreateDescriptorSetLayout, info, "Failed to create descriptor set layout!");
 }
 
 void VulkanEngine::createSyncObjects() {
-    imageAvailable.assign(FRAME_SLOTS, VK_NULL_HANDLE);
-    inFlightFences.assign(FRAME_SLOTS, VK_NULL_HANDLE);
     VkSemaphoreCreateInfo semaphoreInfo{};
     semaphoreInfo.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
     VkFenceCreateInfo fenceInfo{};
@@ -317,174 +316,33 @@ void VulkanEngine::createSyncObjects() {
     fenceInfo.flags = VK_FENCE_CREATE_SIGNALED_BIT;
     const char* message = "Failed to create synchronization objects for a frame!";
     for (int i = 0; i < FRAME_SLOTS; ++i) {
-        check(vkCreateSemaphore(device, &semaphoreInfo, nullptr, &imageAvailable[i]), message);
-        check(vkCreateFence(device, &fenceInfo, nullptr, &inFlightFences[i]), message);
+        dev.imageAvailable[i] =
+            gpu::create<gpu::Semaphore>(vkDevice(), vkCreateSemaphore, semaphoreInfo, message);
+        dev.inFlightFences[i] =
+            gpu::create<gpu::Fence>(vkDevice(), vkCreateFence, fenceInfo, message);
     }
 }
 
 void VulkanEngine::cleanup() {
-    // Whatever initVulkan got to before failing is torn down too.
-    // Everything is destroyed even when the wait fails; the failure is reported afterwards.
+    // Whatever initVulkan got to before failing is torn down too, in the reverse order of its
+    // making. Everything is destroyed even when the wait fails; the failure is reported
+    // afterwards.
     VkResult idle = VK_SUCCESS;
-    if (device != VK_NULL_HANDLE) {
-        idle = vkDeviceWaitIdle(device);
-        cleanupSwapchainAndDependents();
-        for (size_t i = 0; i < inFlightFences.size(); ++i) {
-            vkDestroySemaphore(device, imageAvailable[i], nullptr);
-            vkDestroyFence(device, inFlightFences[i], nullptr);
-        }
-        imageAvailable.clear();
-        inFlightFences.clear();
-        vkDestroySampler(device, textureSampler, nullptr);
-        vkDestroyImageView(device, textureView, nullptr);
-        vkDestroyImage(device, textureImage, nullptr);
-        vkFreeMemory(device, textureImageMemory, nullptr);
-        for (SlotBuffers& slot : slots) {
-            vkDestroyBuffer(device, slot.polyBuffer, nullptr);
-            vkFreeMemory(device, slot.polyMemory, nullptr); // also unmaps
-            vkDestroyBuffer(device, slot.indirectBuffer, nullptr);
-            vkFreeMemory(device, slot.indirectMemory, nullptr);
-            vkDestroyBuffer(device, slot.instanceBuffer, nullptr);
-            vkFreeMemory(device, slot.instanceMemory, nullptr);
-            slot = SlotBuffers{};
-        }
-        vkDestroyBuffer(device, indexBuffer, nullptr);
-        vkFreeMemory(device, indexBufferMemory, nullptr);
-        vkDestroyBuffer(device, vertexBuffer, nullptr);
-        vkFreeMemory(device, vertexBufferMemory, nullptr);
-        vkDestroyCommandPool(device, commandPool, nullptr);
-        vkDestroyDescriptorSetLayout(device, descriptorSetLayout, nullptr);
-        vkDestroyDevice(device, nullptr);
-        textureSampler = VK_NULL_HANDLE;
-        textureView = VK_NULL_HANDLE;
-        textureImage = VK_NULL_HANDLE;
-        textureImageMemory = VK_NULL_HANDLE;
-        indexBuffer = vertexBuffer = VK_NULL_HANDLE;
-        indexBufferMemory = vertexBufferMemory = VK_NULL_HANDLE;
-        commandPool = VK_NULL_HANDLE;
-        descriptorSetLayout = VK_NULL_HANDLE;
-        device = VK_NULL_HANDLE;
-    }
-    if (instance != VK_NULL_HANDLE) {
-        vkDestroySurfaceKHR(instance, surface, nullptr);
-        surface = VK_NULL_HANDLE;
-        if (debugMessenger != VK_NULL_HANDLE) {
-            auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
-                vkGetInstanceProcAddr(instance, "vkDestroyDebugUtilsMessengerEXT"));
-            if (destroy)
-                destroy(instance, debugMessenger, nullptr);
-            debugMessenger = VK_NULL_HANDLE;
-        }
-        vkDestroyInstance(instance, nullptr);
-        instance = VK_NULL_HANDLE;
-    }
+    if (dev.device)
+        idle = vkDeviceWaitIdle(vkDevice());
+    gpu::renew(sc);
+    gpu::renew(dev);
     check(idle, "Failed to wait for the device to be idle!");
 }
 
-uint32_t VulkanEngine::findMemoryType(uint32_t typeFilter, VkMemoryPropertyFlags properties) {
-    VkPhysicalDeviceMemoryProperties memory;
-    vkGetPhysicalDeviceMemoryProperties(physicalDevice, &memory);
-    for (uint32_t i = 0; i < memory.memoryTypeCount; ++i)
-        if ((typeFilter & (1u << i)) &&
-            (memory.memoryTypes[i].propertyFlags & properties) == properties)
-            return i;
-    throw std::runtime_error("Failed to find a suitable memory type!");
-}
-
-void VulkanEngine::createBuffer(VkDeviceSize size, VkBufferUsageFlags usage,
-                                VkMemoryPropertyFlags properties, VkBuffer& buffer,
-                                VkDeviceMemory& memory) {
-    VkBufferCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
-    info.size = size;
-    info.usage = usage;
-    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    check(vkCreateBuffer(device, &info, nullptr, &buffer), "Failed to create buffer!");
-    VkMemoryRequirements requirements;
-    vkGetBufferMemoryRequirements(device, buffer, &requirements);
-    VkMemoryAllocateInfo alloc{};
-    alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-    alloc.allocationSize = requirements.size;
-    alloc.memoryTypeIndex = findMemoryType(requirements.memoryTypeBits, properties);
-    check(vkAllocateMemory(device, &alloc, nullptr, &memory), "Failed to allocate buffer memory!");
-    check(vkBindBufferMemory(device, buffer, memory, 0), "Failed to bind buffer memory!");
-}
-
-void VulkanEngine::createStagingBuffer(const void* data, VkDeviceSize size, VkBuffer& buffer,
-                                       VkDeviceMemory& memory) {
-    createBuffer(size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-                 VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, buffer,
-                 memory);
-    void* mapped = nullptr;
-    const VkResult result = vkMapMemory(device, memory, 0, size, 0, &mapped);
-    if (result != VK_SUCCESS) {
-        vkDestroyBuffer(device, buffer, nullptr);
-        vkFreeMemory(device, memory, nullptr);
-        check(result, "Failed to map memory!");
-    }
-    std::memcpy(mapped, data, size);
-    vkUnmapMemory(device, memory);
-}
-
-void VulkanEngine::createImage(uint32_t width, uint32_t height, uint32_t levels,
-                               VkSampleCountFlagBits samples, VkFormat format, VkImageTiling tiling,
-                               VkImageUsageFlags usage, VkMemoryPropertyFlags properties,
-                               VkImage& image, VkDeviceMemory& memory) {
-    VkImageCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
-    info.imageType = VK_IMAGE_TYPE_2D;
-    info.extent = {width, height, 1};
-    info.mipLevels = levels;
-    info.arrayLayers = 1;
-    info.format = format;
-    info.tiling = tiling;
-    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    info.usage = usage;
-    info.samples = samples;
-    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    check(vkCreateImage(device, &info, nullptr, &image), "Failed to create image!");
-    VkMemoryRequirements requirements;
-    vkGetImageMemoryRequirements(device, image, &requirements);
-    VkMemoryAllocateInfo alloc{};
-    alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-    alloc.allocationSize = requirements.size;
-    alloc.memoryTypeIndex = findMemoryType(requirements.memoryTypeBits, properties);
-    check(vkAllocateMemory(device, &alloc, nullptr, &memory), "Failed to allocate image memory!");
-    check(vkBindImageMemory(device, image, memory, 0), "Failed to bind image memory!");
-}
-
-VkImageView VulkanEngine::createImageView(VkImage image, VkFormat format, VkImageAspectFlags aspect,
-                                          uint32_t levels) {
-    VkImageViewCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
-    info.image = image;
-    info.viewType = VK_IMAGE_VIEW_TYPE_2D;
-    info.format = format;
-    info.subresourceRange = {aspect, 0, levels, 0, 1};
-    VkImageView view = VK_NULL_HANDLE;
-    check(vkCreateImageView(device, &info, nullptr, &view), "Failed to create image view!");
-    return view;
-}
-
-VkCommandBuffer VulkanEngine::createOneTime() {
-    VkCommandBufferAllocateInfo alloc{};
-    alloc.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
-    alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-    alloc.commandPool = commandPool;
-    alloc.commandBufferCount = 1;
-    VkCommandBuffer commandBuffer = VK_NULL_HANDLE;
-    check(vkAllocateCommandBuffers(device, &alloc, &commandBuffer),
-          "Failed to allocate command buffers!");
+void VulkanEngine::runOneTime(const std::function<void(VkCommandBuffer)>& record) {
+    gpu::CommandBuffers commands(vkDevice(), dev.commandPool.get(), 1);
+    VkCommandBuffer commandBuffer = commands[0];
     VkCommandBufferBeginInfo begin{};
     begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     check(vkBeginCommandBuffer(commandBuffer, &begin), "Failed to begin recording command buffer!");
-    return commandBuffer;
-}
-
-// On a failure the command buffer is left to the pool, which cleanup destroys once the device
-// is idle: it may still be pending here.
-void VulkanEngine::submitOneTime(VkCommandBuffer commandBuffer) {
+    record(commandBuffer);
     check(vkEndCommandBuffer(commandBuffer), "Failed to end recording command buffer!");
     VkSubmitInfo submit{};
     submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
@@ -492,8 +350,11 @@ void VulkanEngine::submitOneTime(VkCommandBuffer commandBuffer) {
     submit.pCommandBuffers = &commandBuffer;
     check(vkQueueSubmit(graphicsQueue, 1, &submit, VK_NULL_HANDLE),
           "Failed to submit command buffer!");
-    check(vkQueueWaitIdle(graphicsQueue), "Failed to wait for the graphics queue!");
-    vkFreeCommandBuffers(device, commandPool, 1, &commandBuffer);
+    if (vkQueueWaitIdle(graphicsQueue) != VK_SUCCESS) {
+        // It may still be pending: the pool frees it once cleanup has waited for the device.
+        commands.release();
+        throw std::runtime_error("Failed to wait for the graphics queue!");
+    }
 }
 
 std::vector<char> VulkanEngine::readFile(const std::string& path) {
@@ -511,7 +372,7 @@ std::vector<char> VulkanEngine::readFile(const std::string& path) {
     return bytes;
 }
 
-VkShaderModule VulkanEngine::createShaderModule(const std::string& path) {
+gpu::ShaderModule VulkanEngine::createShaderModule(const std::string& path) {
     const std::vector<char> code = readFile(path);
     // SPIR-V is a stream of 32-bit words; anything else is not a shader.
     if (code.empty() || code.size() % 4 != 0)
@@ -522,7 +383,6 @@ VkShaderModule VulkanEngine::createShaderModule(const std::string& path) {
     info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
     info.codeSize = code.size();
     info.pCode = words.data();
-    VkShaderModule module = VK_NULL_HANDLE;
-    check(vkCreateShaderModule(device, &info, nullptr, &module), "Failed to create shader module!");
-    return module;
+    return gpu::create<gpu::ShaderModule>(vkDevice(), vkCreateShaderModule, info,
+                                          "Failed to create shader module!");
 }

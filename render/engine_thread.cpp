@@ -147,24 +147,26 @@ bool VulkanEngine::drawFrame(bool capture) {
     // The window may have changed size after the swapchain was made (the toolkit resizes it on
     // its own connection, so a resize request can arrive before the X server has applied it),
     // and not every driver reports that as out of date: compare and rebuild here.
+    const VkDevice device = vkDevice();
     VkSurfaceCapabilitiesKHR caps;
-    check(vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physicalDevice, surface, &caps),
+    check(vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physicalDevice, dev.surface.get(), &caps),
           "Failed to get surface capabilities!");
     if (caps.currentExtent.width != 0xFFFFFFFFu) {
         if (caps.currentExtent.width == 0 || caps.currentExtent.height == 0)
             return false; // nothing to draw on while the window has no area
-        if (caps.currentExtent.width != swapchainExtent.width ||
-            caps.currentExtent.height != swapchainExtent.height) {
+        if (caps.currentExtent.width != sc.extent.width ||
+            caps.currentExtent.height != sc.extent.height) {
             windowExtent = caps.currentExtent;
             recreateSwapchainAndDependents();
         }
     }
     const char* waitMessage = "Failed to wait for a frame to finish!";
-    check(vkWaitForFences(device, 1, &inFlightFences[currentFrame], VK_TRUE, UINT64_MAX),
-          waitMessage);
+    const VkFence frameFence = dev.inFlightFences[currentFrame].get();
+    check(vkWaitForFences(device, 1, &frameFence, VK_TRUE, UINT64_MAX), waitMessage);
 
-    VkResult result = vkAcquireNextImageKHR(
-        device, swapchain, UINT64_MAX, imageAvailable[currentFrame], VK_NULL_HANDLE, &imageIndex);
+    VkResult result =
+        vkAcquireNextImageKHR(device, sc.swapchain.get(), UINT64_MAX,
+                              dev.imageAvailable[currentFrame].get(), VK_NULL_HANDLE, &imageIndex);
     if (result == VK_ERROR_OUT_OF_DATE_KHR) {
         // The same slot is used for the next attempt; its fence is still signalled.
         recreateSwapchainAndDependents();
@@ -173,29 +175,28 @@ bool VulkanEngine::drawFrame(bool capture) {
     if (result != VK_SUCCESS && result != VK_SUBOPTIMAL_KHR)
         throw std::runtime_error("Failed to acquire swapchain image!");
 
-    if (imagesInFlight[imageIndex] != VK_NULL_HANDLE)
-        check(vkWaitForFences(device, 1, &imagesInFlight[imageIndex], VK_TRUE, UINT64_MAX),
+    if (sc.imagesInFlight[imageIndex] != VK_NULL_HANDLE)
+        check(vkWaitForFences(device, 1, &sc.imagesInFlight[imageIndex], VK_TRUE, UINT64_MAX),
               waitMessage);
-    imagesInFlight[imageIndex] = inFlightFences[currentFrame];
+    sc.imagesInFlight[imageIndex] = frameFence;
 
     updateUniformBuffer(imageIndex);
     updateModelBuffers();
 
-    check(vkResetFences(device, 1, &inFlightFences[currentFrame]),
-          "Failed to reset a frame fence!");
+    check(vkResetFences(device, 1, &frameFence), "Failed to reset a frame fence!");
     const VkPipelineStageFlags waitStage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
     VkCommandBuffer commandBuffer =
-        commandBuffers[size_t(currentFrame) * swapchainImages.size() + imageIndex];
+        sc.commandBuffers[size_t(currentFrame) * sc.images.size() + imageIndex];
     VkSubmitInfo submit{};
     submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
     submit.waitSemaphoreCount = 1;
-    submit.pWaitSemaphores = &imageAvailable[currentFrame];
+    submit.pWaitSemaphores = dev.imageAvailable[currentFrame].ptr();
     submit.pWaitDstStageMask = &waitStage;
     submit.commandBufferCount = 1;
     submit.pCommandBuffers = &commandBuffer;
     submit.signalSemaphoreCount = 1;
-    submit.pSignalSemaphores = &renderFinished[imageIndex];
-    if (vkQueueSubmit(graphicsQueue, 1, &submit, inFlightFences[currentFrame]) != VK_SUCCESS)
+    submit.pSignalSemaphores = sc.renderFinished[imageIndex].ptr();
+    if (vkQueueSubmit(graphicsQueue, 1, &submit, frameFence) != VK_SUCCESS)
         throw std::runtime_error("Failed to submit draw command buffer!");
     ++framesDrawn;
 
@@ -206,9 +207,9 @@ bool VulkanEngine::drawFrame(bool capture) {
     VkPresentInfoKHR present{};
     present.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
     present.waitSemaphoreCount = 1;
-    present.pWaitSemaphores = &renderFinished[imageIndex];
+    present.pWaitSemaphores = sc.renderFinished[imageIndex].ptr();
     present.swapchainCount = 1;
-    present.pSwapchains = &swapchain;
+    present.pSwapchains = sc.swapchain.ptr();
     present.pImageIndices = &imageIndex;
     result = vkQueuePresentKHR(presentQueue, &present);
     if (result == VK_ERROR_OUT_OF_DATE_KHR || result == VK_SUBOPTIMAL_KHR)

@@ -18,37 +18,19 @@ VulkanEngine::Screenshot VulkanEngine::screenshot() {
     return std::move(screenshotResult);
 }
 
-void VulkanEngine::insertImageMemoryBarrier(VkCommandBuffer commandBuffer, VkImage image,
-                                            VkAccessFlags srcAccess, VkAccessFlags dstAccess,
-                                            VkImageLayout oldLayout, VkImageLayout newLayout,
-                                            VkPipelineStageFlags srcStage,
-                                            VkPipelineStageFlags dstStage) {
-    VkImageMemoryBarrier barrier{};
-    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
-    barrier.srcAccessMask = srcAccess;
-    barrier.dstAccessMask = dstAccess;
-    barrier.oldLayout = oldLayout;
-    barrier.newLayout = newLayout;
-    barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.image = image;
-    barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    vkCmdPipelineBarrier(commandBuffer, srcStage, dstStage, 0, 0, nullptr, 0, nullptr, 1, &barrier);
-}
-
 // Copies swapchain image `image`, drawn by the frame just submitted, into host memory as RGB.
 VulkanEngine::Screenshot VulkanEngine::captureImage(uint32_t image) {
     Screenshot shot;
     // Byte order of a swapchain pixel when it is copied rather than blitted.
-    const bool bgr =
-        swapchainFormat == VK_FORMAT_B8G8R8A8_UNORM || swapchainFormat == VK_FORMAT_B8G8R8A8_SRGB;
-    const bool plainCopyPossible = bgr || swapchainFormat == VK_FORMAT_R8G8B8A8_UNORM ||
-                                   swapchainFormat == VK_FORMAT_R8G8B8A8_SRGB;
-    if (!swapchainTransferSrc)
+    const VkFormat format = sc.format;
+    const bool bgr = format == VK_FORMAT_B8G8R8A8_UNORM || format == VK_FORMAT_B8G8R8A8_SRGB;
+    const bool plainCopyPossible =
+        bgr || format == VK_FORMAT_R8G8B8A8_UNORM || format == VK_FORMAT_R8G8B8A8_SRGB;
+    if (!sc.transferSrc)
         return shot; // the surface does not let us read its images
 
     VkFormatProperties srcProps, dstProps;
-    vkGetPhysicalDeviceFormatProperties(physicalDevice, swapchainFormat, &srcProps);
+    vkGetPhysicalDeviceFormatProperties(physicalDevice, format, &srcProps);
     vkGetPhysicalDeviceFormatProperties(physicalDevice, VK_FORMAT_R8G8B8A8_UNORM, &dstProps);
     const bool blit = options.useScreenshotBlit &&
                       (srcProps.optimalTilingFeatures & VK_FORMAT_FEATURE_BLIT_SRC_BIT) &&
@@ -57,63 +39,61 @@ VulkanEngine::Screenshot VulkanEngine::captureImage(uint32_t image) {
         return shot;
 
     // The frame must be finished before its pixels are read.
-    check(vkWaitForFences(device, 1, &inFlightFences[currentFrame], VK_TRUE, UINT64_MAX),
+    const VkDevice device = vkDevice();
+    check(vkWaitForFences(device, 1, dev.inFlightFences[currentFrame].ptr(), VK_TRUE, UINT64_MAX),
           "Failed to wait for a frame to finish!");
 
-    const uint32_t width = swapchainExtent.width;
-    const uint32_t height = swapchainExtent.height;
-    VkImage staging = VK_NULL_HANDLE;
-    VkDeviceMemory stagingMemory = VK_NULL_HANDLE;
-    createImage(width, height, 1, VK_SAMPLE_COUNT_1_BIT, VK_FORMAT_R8G8B8A8_UNORM,
-                VK_IMAGE_TILING_LINEAR, VK_IMAGE_USAGE_TRANSFER_DST_BIT,
-                VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, staging,
-                stagingMemory);
+    const uint32_t width = sc.extent.width;
+    const uint32_t height = sc.extent.height;
+    const gpu::Image stagingImage(
+        context(),
+        {width, height, 1, VK_SAMPLE_COUNT_1_BIT, VK_FORMAT_R8G8B8A8_UNORM, VK_IMAGE_TILING_LINEAR},
+        VK_IMAGE_USAGE_TRANSFER_DST_BIT,
+        VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    const VkImage staging = stagingImage.get();
 
-    const VkImage source = swapchainImages[image];
-    VkCommandBuffer cb = createOneTime();
-    insertImageMemoryBarrier(cb, staging, 0, VK_ACCESS_TRANSFER_WRITE_BIT,
-                             VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                             VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
-    // The resolve wrote the image in the render pass; make those writes visible to the copy.
-    insertImageMemoryBarrier(
-        cb, source, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,
-        VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-        VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
-    const VkImageSubresourceLayers layers{VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    if (blit) {
-        VkImageBlit region{};
-        region.srcSubresource = layers;
-        region.srcOffsets[1] = {int32_t(width), int32_t(height), 1};
-        region.dstSubresource = layers;
-        region.dstOffsets[1] = {int32_t(width), int32_t(height), 1};
-        vkCmdBlitImage(cb, source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, staging,
-                       VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region, VK_FILTER_NEAREST);
-    } else {
-        VkImageCopy region{};
-        region.srcSubresource = layers;
-        region.dstSubresource = layers;
-        region.extent = {width, height, 1};
-        vkCmdCopyImage(cb, source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, staging,
-                       VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
-    }
-    insertImageMemoryBarrier(cb, staging, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_MEMORY_READ_BIT,
-                             VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_GENERAL,
-                             VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT);
-    insertImageMemoryBarrier(cb, source, VK_ACCESS_TRANSFER_READ_BIT, VK_ACCESS_MEMORY_READ_BIT,
-                             VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
-                             VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
-    submitOneTime(cb);
+    const VkImage source = sc.images[image];
+    runOneTime([&](VkCommandBuffer cb) {
+        gpu::imageBarrier(cb, staging, {}, 0, VK_ACCESS_TRANSFER_WRITE_BIT,
+                          VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                          VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+        // The resolve wrote the image in the render pass; make those writes visible to the copy.
+        gpu::imageBarrier(
+            cb, source, {}, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,
+            VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+            VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+        const VkImageSubresourceLayers layers{VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        if (blit) {
+            VkImageBlit region{};
+            region.srcSubresource = layers;
+            region.srcOffsets[1] = {int32_t(width), int32_t(height), 1};
+            region.dstSubresource = layers;
+            region.dstOffsets[1] = {int32_t(width), int32_t(height), 1};
+            vkCmdBlitImage(cb, source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, staging,
+                           VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region, VK_FILTER_NEAREST);
+        } else {
+            VkImageCopy region{};
+            region.srcSubresource = layers;
+            region.dstSubresource = layers;
+            region.extent = {width, height, 1};
+            vkCmdCopyImage(cb, source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, staging,
+                           VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+        }
+        gpu::imageBarrier(cb, staging, {}, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_MEMORY_READ_BIT,
+                          VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_GENERAL,
+                          VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT);
+        gpu::imageBarrier(cb, source, {}, VK_ACCESS_TRANSFER_READ_BIT, VK_ACCESS_MEMORY_READ_BIT,
+                          VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
+                          VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+    });
 
     VkImageSubresource subresource{VK_IMAGE_ASPECT_COLOR_BIT, 0, 0};
     VkSubresourceLayout layout;
     vkGetImageSubresourceLayout(device, staging, &subresource, &layout);
     void* mapped = nullptr;
-    const VkResult mapResult = vkMapMemory(device, stagingMemory, 0, VK_WHOLE_SIZE, 0, &mapped);
-    if (mapResult != VK_SUCCESS) {
-        vkFreeMemory(device, stagingMemory, nullptr);
-        vkDestroyImage(device, staging, nullptr);
-        check(mapResult, "Failed to map memory!");
-    }
+    // Freeing the memory with the image unmaps it.
+    check(vkMapMemory(device, stagingImage.memory(), 0, VK_WHOLE_SIZE, 0, &mapped),
+          "Failed to map memory!");
     const auto* row = static_cast<const uint8_t*>(mapped) + layout.offset;
     // A blit converts to R, G, B, A; a copy keeps the swapchain's byte order.
     const int r = (!blit && bgr) ? 2 : 0;
@@ -130,8 +110,5 @@ VulkanEngine::Screenshot VulkanEngine::captureImage(uint32_t image) {
             *out++ = px[b];
         }
     }
-    vkUnmapMemory(device, stagingMemory);
-    vkFreeMemory(device, stagingMemory, nullptr);
-    vkDestroyImage(device, staging, nullptr);
     return shot;
 }

@@ -23,29 +23,41 @@ VkPresentModeKHR choosePresentMode(const std::vector<VkPresentModeKHR>& modes) {
     return VK_PRESENT_MODE_FIFO_KHR;
 }
 
+// An attachment that starts each frame undefined and has no stencil.
+VkAttachmentDescription attachment(VkFormat format, VkSampleCountFlagBits samples,
+                                   VkAttachmentLoadOp load, VkAttachmentStoreOp store,
+                                   VkImageLayout finalLayout) {
+    VkAttachmentDescription a{};
+    a.format = format;
+    a.samples = samples;
+    a.loadOp = load;
+    a.storeOp = store;
+    a.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    a.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    a.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    a.finalLayout = finalLayout;
+    return a;
+}
+
 } // namespace
 
 void VulkanEngine::createSwapchainAndDependents() {
+    const VkDevice device = vkDevice();
+    const VkSurfaceKHR surface = dev.surface.get();
     VkSurfaceCapabilitiesKHR caps;
     check(vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physicalDevice, surface, &caps),
           "Failed to get surface capabilities!");
-    const char* formatsMessage = "Failed to query surface formats!";
-    uint32_t count = 0;
-    check(vkGetPhysicalDeviceSurfaceFormatsKHR(physicalDevice, surface, &count, nullptr),
-          formatsMessage);
-    std::vector<VkSurfaceFormatKHR> formats(count);
-    checkFilled(
-        vkGetPhysicalDeviceSurfaceFormatsKHR(physicalDevice, surface, &count, formats.data()),
-        formatsMessage);
-    formats.resize(count);
-    const char* modesMessage = "Failed to query present modes!";
-    check(vkGetPhysicalDeviceSurfacePresentModesKHR(physicalDevice, surface, &count, nullptr),
-          modesMessage);
-    std::vector<VkPresentModeKHR> modes(count);
-    checkFilled(
-        vkGetPhysicalDeviceSurfacePresentModesKHR(physicalDevice, surface, &count, modes.data()),
-        modesMessage);
-    modes.resize(count);
+    const VkPhysicalDevice physical = physicalDevice;
+    const std::vector<VkSurfaceFormatKHR> formats = enumerate<VkSurfaceFormatKHR>(
+        [physical, surface](uint32_t* count, VkSurfaceFormatKHR* data) {
+            return vkGetPhysicalDeviceSurfaceFormatsKHR(physical, surface, count, data);
+        },
+        "Failed to query surface formats!");
+    const std::vector<VkPresentModeKHR> modes = enumerate<VkPresentModeKHR>(
+        [physical, surface](uint32_t* count, VkPresentModeKHR* data) {
+            return vkGetPhysicalDeviceSurfacePresentModesKHR(physical, surface, count, data);
+        },
+        "Failed to query present modes!");
     if (formats.empty())
         throw std::runtime_error("Failed to create swap chain!");
 
@@ -61,7 +73,7 @@ void VulkanEngine::createSwapchainAndDependents() {
     // A window of no size (unmapped, collapsed) cannot have a swapchain.
     if (extent.width == 0 || extent.height == 0)
         throw std::runtime_error("Failed to create swap chain!");
-    swapchainExtent = extent;
+    sc.extent = extent;
     windowExtent = extent;
 
     uint32_t imageCount = caps.minImageCount + 1;
@@ -71,7 +83,7 @@ void VulkanEngine::createSwapchainAndDependents() {
     VkImageUsageFlags usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
     usage |= caps.supportedUsageFlags &
              (VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
-    swapchainTransferSrc = (usage & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) != 0;
+    sc.transferSrc = (usage & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) != 0;
 
     const uint32_t families[] = {graphicsFamily, presentFamily};
     VkSwapchainCreateInfoKHR info{};
@@ -95,33 +107,35 @@ void VulkanEngine::createSwapchainAndDependents() {
     info.presentMode = mode;
     info.clipped = VK_TRUE;
     info.oldSwapchain = VK_NULL_HANDLE;
-    check(vkCreateSwapchainKHR(device, &info, nullptr, &swapchain), "Failed to create swap chain!");
-    const char* imagesMessage = "Failed to get swap chain images!";
-    check(vkGetSwapchainImagesKHR(device, swapchain, &imageCount, nullptr), imagesMessage);
-    swapchainImages.resize(imageCount);
-    check(vkGetSwapchainImagesKHR(device, swapchain, &imageCount, swapchainImages.data()),
-          imagesMessage);
-    swapchainFormat = format.format;
+    sc.swapchain = gpu::create<gpu::Swapchain>(device, vkCreateSwapchainKHR, info,
+                                               "Failed to create swap chain!");
+    const VkSwapchainKHR swapchain = sc.swapchain.get();
+    sc.images = enumerate<VkImage>(
+        [device, swapchain](uint32_t* count, VkImage* data) {
+            return vkGetSwapchainImagesKHR(device, swapchain, count, data);
+        },
+        "Failed to get swap chain images!");
+    sc.format = format.format;
 
-    renderFinished.assign(swapchainImages.size(), VK_NULL_HANDLE);
     VkSemaphoreCreateInfo semaphoreInfo{};
     semaphoreInfo.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
-    for (VkSemaphore& semaphore : renderFinished)
-        check(vkCreateSemaphore(device, &semaphoreInfo, nullptr, &semaphore),
-              "Failed to create synchronization objects for a frame!");
+    for (size_t i = 0; i < sc.images.size(); ++i)
+        sc.renderFinished.push_back(
+            gpu::create<gpu::Semaphore>(device, vkCreateSemaphore, semaphoreInfo,
+                                        "Failed to create synchronization objects for a frame!"));
+    for (VkImage image : sc.images)
+        sc.imageViews.push_back(
+            gpu::createImageView(device, image, sc.format, VK_IMAGE_ASPECT_COLOR_BIT, 1));
 
-    swapchainImageViews.clear();
-    for (VkImage image : swapchainImages)
-        swapchainImageViews.push_back(
-            createImageView(image, swapchainFormat, VK_IMAGE_ASPECT_COLOR_BIT, 1));
+    gpu::Image::Shape target{sc.extent.width, sc.extent.height, 1,
+                             msaaSamples,     sc.format,        VK_IMAGE_TILING_OPTIMAL};
+    sc.color =
+        gpu::Image(context(), target,
+                   VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT,
+                   VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    sc.color.createView(VK_IMAGE_ASPECT_COLOR_BIT);
 
-    createImage(swapchainExtent.width, swapchainExtent.height, 1, msaaSamples, swapchainFormat,
-                VK_IMAGE_TILING_OPTIMAL,
-                VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT,
-                VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, colorImage, colorImageMemory);
-    colorView = createImageView(colorImage, swapchainFormat, VK_IMAGE_ASPECT_COLOR_BIT, 1);
-
-    depthFormat = VK_FORMAT_UNDEFINED;
+    VkFormat depthFormat = VK_FORMAT_UNDEFINED;
     for (VkFormat candidate :
          {VK_FORMAT_D32_SFLOAT, VK_FORMAT_D32_SFLOAT_S8_UINT, VK_FORMAT_D24_UNORM_S8_UINT}) {
         VkFormatProperties props;
@@ -133,10 +147,11 @@ void VulkanEngine::createSwapchainAndDependents() {
     }
     if (depthFormat == VK_FORMAT_UNDEFINED)
         throw std::runtime_error("Failed to find depth format!");
-    createImage(windowExtent.width, windowExtent.height, 1, msaaSamples, depthFormat,
-                VK_IMAGE_TILING_OPTIMAL, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
-                VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, depthImage, depthImageMemory);
-    depthView = createImageView(depthImage, depthFormat, VK_IMAGE_ASPECT_DEPTH_BIT, 1);
+    sc.depthFormat = depthFormat;
+    target.format = depthFormat;
+    sc.depth = gpu::Image(context(), target, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
+                          VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    sc.depth.createView(VK_IMAGE_ASPECT_DEPTH_BIT);
 
     createRenderPass();
     createPipelines();
@@ -144,38 +159,22 @@ void VulkanEngine::createSwapchainAndDependents() {
     createUniformBuffers();
     createDescriptorSets();
     recordCommandBuffers();
-    imagesInFlight.resize(swapchainImages.size(), VK_NULL_HANDLE);
+    sc.imagesInFlight.assign(sc.images.size(), VK_NULL_HANDLE);
 
     std::lock_guard lock(cameraMutex);
     cam.setExtent(windowExtent.width, windowExtent.height);
 }
 
 void VulkanEngine::createRenderPass() {
-    VkAttachmentDescription attachments[3]{};
-    attachments[0].format = swapchainFormat;
-    attachments[0].samples = msaaSamples;
-    attachments[0].loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-    attachments[0].storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    attachments[0].stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-    attachments[0].stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    attachments[0].initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    attachments[0].finalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    attachments[1].format = depthFormat;
-    attachments[1].samples = msaaSamples;
-    attachments[1].loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-    attachments[1].storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    attachments[1].stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-    attachments[1].stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    attachments[1].initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    attachments[1].finalLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-    attachments[2].format = swapchainFormat;
-    attachments[2].samples = VK_SAMPLE_COUNT_1_BIT;
-    attachments[2].loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-    attachments[2].storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    attachments[2].stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-    attachments[2].stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    attachments[2].initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    attachments[2].finalLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+    // The multisampled colour and depth targets, and the swapchain image they resolve to.
+    const VkAttachmentDescription attachments[3] = {
+        attachment(sc.format, msaaSamples, VK_ATTACHMENT_LOAD_OP_CLEAR,
+                   VK_ATTACHMENT_STORE_OP_STORE, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL),
+        attachment(sc.depthFormat, msaaSamples, VK_ATTACHMENT_LOAD_OP_CLEAR,
+                   VK_ATTACHMENT_STORE_OP_DONT_CARE,
+                   VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL),
+        attachment(sc.format, VK_SAMPLE_COUNT_1_BIT, VK_ATTACHMENT_LOAD_OP_DONT_CARE,
+                   VK_ATTACHMENT_STORE_OP_STORE, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR)};
 
     VkAttachmentReference colorRef{0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
     VkAttachmentReference depthRef{1, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL};
@@ -209,158 +208,146 @@ void VulkanEngine::createRenderPass() {
     info.pSubpasses = &subpass;
     info.dependencyCount = 1;
     info.pDependencies = &dependency;
-    check(vkCreateRenderPass(device, &info, nullptr, &renderPass), "Failed to create render pass!");
+    sc.renderPass = gpu::create<gpu::RenderPass>(vkDevice(), vkCreateRenderPass, info,
+                                                 "Failed to create render pass!");
 }
 
 void VulkanEngine::createPipelines() {
+    const VkDevice device = vkDevice();
     const std::string dir = geometry->getResDir() + "/shaders/";
-    VkShaderModule mainVert = VK_NULL_HANDLE, mainFrag = VK_NULL_HANDLE, polyVert = VK_NULL_HANDLE;
-    const auto destroyModules = [&] {
-        vkDestroyShaderModule(device, mainVert, nullptr);
-        vkDestroyShaderModule(device, mainFrag, nullptr);
-        vkDestroyShaderModule(device, polyVert, nullptr);
-    };
-    try {
-        mainVert = createShaderModule(dir + "main.vert.spv");
-        mainFrag = createShaderModule(dir + "main.frag.spv");
-        polyVert = createShaderModule(dir + "poly.vert.spv");
+    const gpu::ShaderModule mainVert = createShaderModule(dir + "main.vert.spv");
+    const gpu::ShaderModule mainFrag = createShaderModule(dir + "main.frag.spv");
+    const gpu::ShaderModule polyVert = createShaderModule(dir + "poly.vert.spv");
 
-        VkPipelineLayoutCreateInfo layoutInfo{};
-        layoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
-        layoutInfo.setLayoutCount = 1;
-        layoutInfo.pSetLayouts = &descriptorSetLayout;
-        check(vkCreatePipelineLayout(device, &layoutInfo, nullptr, &pipelineLayout),
-              "Failed to create pipeline layout!");
+    VkPipelineLayoutCreateInfo layoutInfo{};
+    layoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+    layoutInfo.setLayoutCount = 1;
+    layoutInfo.pSetLayouts = dev.descriptorSetLayout.ptr();
+    sc.pipelineLayout = gpu::create<gpu::PipelineLayout>(device, vkCreatePipelineLayout, layoutInfo,
+                                                         "Failed to create pipeline layout!");
 
-        VkPipelineShaderStageCreateInfo stages[2]{};
-        stages[0].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-        stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
-        stages[0].module = mainVert;
-        stages[0].pName = "main";
-        stages[1].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-        stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-        stages[1].module = mainFrag;
-        stages[1].pName = "main";
+    VkPipelineShaderStageCreateInfo stages[2]{};
+    stages[0].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+    stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
+    stages[0].module = mainVert.get();
+    stages[0].pName = "main";
+    stages[1].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+    stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
+    stages[1].module = mainFrag.get();
+    stages[1].pName = "main";
 
-        const VkVertexInputBindingDescription bindings[2] = {
-            {0, sizeof(Vertex), VK_VERTEX_INPUT_RATE_VERTEX},
-            {1, sizeof(InstanceData), VK_VERTEX_INPUT_RATE_INSTANCE}};
-        const VkVertexInputAttributeDescription attributes[9] = {
-            {0, 0, VK_FORMAT_R32G32B32_SFLOAT, offsetof(Vertex, pos)},
-            {1, 0, VK_FORMAT_R32G32B32_SFLOAT, offsetof(Vertex, normal)},
-            {2, 0, VK_FORMAT_R32G32_SFLOAT, offsetof(Vertex, texCoord)},
-            {3, 1, VK_FORMAT_R32G32B32_SFLOAT, offsetof(InstanceData, position)},
-            {4, 1, VK_FORMAT_R32G32B32_SFLOAT, offsetof(InstanceData, color)},
-            {5, 1, VK_FORMAT_R32G32B32_SFLOAT, offsetof(InstanceData, scale)},
-            {6, 1, VK_FORMAT_R32G32B32_SFLOAT, offsetof(InstanceData, axis)},
-            {7, 1, VK_FORMAT_R32_SFLOAT, offsetof(InstanceData, angle)},
-            {8, 1, VK_FORMAT_R32_UINT, offsetof(InstanceData, selected)}};
-        VkPipelineVertexInputStateCreateInfo vertexInput{};
-        vertexInput.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
-        vertexInput.vertexBindingDescriptionCount = 2;
-        vertexInput.pVertexBindingDescriptions = bindings;
-        vertexInput.vertexAttributeDescriptionCount = 9;
-        vertexInput.pVertexAttributeDescriptions = attributes;
+    const VkVertexInputBindingDescription bindings[2] = {
+        {0, sizeof(Vertex), VK_VERTEX_INPUT_RATE_VERTEX},
+        {1, sizeof(InstanceData), VK_VERTEX_INPUT_RATE_INSTANCE}};
+    const VkVertexInputAttributeDescription attributes[9] = {
+        {0, 0, VK_FORMAT_R32G32B32_SFLOAT, offsetof(Vertex, pos)},
+        {1, 0, VK_FORMAT_R32G32B32_SFLOAT, offsetof(Vertex, normal)},
+        {2, 0, VK_FORMAT_R32G32_SFLOAT, offsetof(Vertex, texCoord)},
+        {3, 1, VK_FORMAT_R32G32B32_SFLOAT, offsetof(InstanceData, position)},
+        {4, 1, VK_FORMAT_R32G32B32_SFLOAT, offsetof(InstanceData, color)},
+        {5, 1, VK_FORMAT_R32G32B32_SFLOAT, offsetof(InstanceData, scale)},
+        {6, 1, VK_FORMAT_R32G32B32_SFLOAT, offsetof(InstanceData, axis)},
+        {7, 1, VK_FORMAT_R32_SFLOAT, offsetof(InstanceData, angle)},
+        {8, 1, VK_FORMAT_R32_UINT, offsetof(InstanceData, selected)}};
+    VkPipelineVertexInputStateCreateInfo vertexInput{};
+    vertexInput.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
+    vertexInput.vertexBindingDescriptionCount = 2;
+    vertexInput.pVertexBindingDescriptions = bindings;
+    vertexInput.vertexAttributeDescriptionCount = 9;
+    vertexInput.pVertexAttributeDescriptions = attributes;
 
-        VkPipelineInputAssemblyStateCreateInfo assembly{};
-        assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
-        assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    VkPipelineInputAssemblyStateCreateInfo assembly{};
+    assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
+    assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
 
-        VkViewport viewport{0.0f, 0.0f, float(windowExtent.width), float(windowExtent.height),
-                            0.0f, 1.0f};
-        VkRect2D scissor{{0, 0}, swapchainExtent};
-        VkPipelineViewportStateCreateInfo viewportState{};
-        viewportState.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
-        viewportState.viewportCount = 1;
-        viewportState.pViewports = &viewport;
-        viewportState.scissorCount = 1;
-        viewportState.pScissors = &scissor;
+    VkViewport viewport{0.0f, 0.0f, float(windowExtent.width), float(windowExtent.height),
+                        0.0f, 1.0f};
+    VkRect2D scissor{{0, 0}, sc.extent};
+    VkPipelineViewportStateCreateInfo viewportState{};
+    viewportState.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
+    viewportState.viewportCount = 1;
+    viewportState.pViewports = &viewport;
+    viewportState.scissorCount = 1;
+    viewportState.pScissors = &scissor;
 
-        VkPipelineRasterizationStateCreateInfo raster{};
-        raster.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
-        raster.polygonMode = VK_POLYGON_MODE_FILL;
-        raster.cullMode = VK_CULL_MODE_BACK_BIT;
-        raster.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
-        raster.lineWidth = 1.0f;
+    VkPipelineRasterizationStateCreateInfo raster{};
+    raster.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
+    raster.polygonMode = VK_POLYGON_MODE_FILL;
+    raster.cullMode = VK_CULL_MODE_BACK_BIT;
+    raster.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
+    raster.lineWidth = 1.0f;
 
-        VkPipelineMultisampleStateCreateInfo multisample{};
-        multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
-        multisample.rasterizationSamples = msaaSamples;
-        multisample.sampleShadingEnable = sampleRateShadingEnabled ? VK_TRUE : VK_FALSE;
-        multisample.minSampleShading = 0.25f;
+    VkPipelineMultisampleStateCreateInfo multisample{};
+    multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
+    multisample.rasterizationSamples = msaaSamples;
+    multisample.sampleShadingEnable = sampleRateShadingEnabled ? VK_TRUE : VK_FALSE;
+    multisample.minSampleShading = 0.25f;
 
-        VkPipelineDepthStencilStateCreateInfo depth{};
-        depth.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
-        depth.depthTestEnable = VK_TRUE;
-        depth.depthWriteEnable = VK_TRUE;
-        depth.depthCompareOp = VK_COMPARE_OP_LESS;
+    VkPipelineDepthStencilStateCreateInfo depth{};
+    depth.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
+    depth.depthTestEnable = VK_TRUE;
+    depth.depthWriteEnable = VK_TRUE;
+    depth.depthCompareOp = VK_COMPARE_OP_LESS;
 
-        VkPipelineColorBlendAttachmentState blendAttachment{};
-        blendAttachment.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT |
-                                         VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
-        VkPipelineColorBlendStateCreateInfo blend{};
-        blend.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
-        blend.logicOp = VK_LOGIC_OP_COPY;
-        blend.attachmentCount = 1;
-        blend.pAttachments = &blendAttachment;
+    VkPipelineColorBlendAttachmentState blendAttachment{};
+    blendAttachment.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT |
+                                     VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
+    VkPipelineColorBlendStateCreateInfo blend{};
+    blend.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
+    blend.logicOp = VK_LOGIC_OP_COPY;
+    blend.attachmentCount = 1;
+    blend.pAttachments = &blendAttachment;
 
-        VkGraphicsPipelineCreateInfo info{};
-        info.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
-        info.stageCount = 2;
-        info.pStages = stages;
-        info.pVertexInputState = &vertexInput;
-        info.pInputAssemblyState = &assembly;
-        info.pViewportState = &viewportState;
-        info.pRasterizationState = &raster;
-        info.pMultisampleState = &multisample;
-        info.pDepthStencilState = &depth;
-        info.pColorBlendState = &blend;
-        info.layout = pipelineLayout;
-        info.renderPass = renderPass;
-        info.subpass = 0;
-        check(vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline),
-              "Failed to create graphics pipeline!");
+    VkGraphicsPipelineCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
+    info.stageCount = 2;
+    info.pStages = stages;
+    info.pVertexInputState = &vertexInput;
+    info.pInputAssemblyState = &assembly;
+    info.pViewportState = &viewportState;
+    info.pRasterizationState = &raster;
+    info.pMultisampleState = &multisample;
+    info.pDepthStencilState = &depth;
+    info.pColorBlendState = &blend;
+    info.layout = sc.pipelineLayout.get();
+    info.renderPass = sc.renderPass.get();
+    info.subpass = 0;
+    sc.pipeline = gpu::createGraphicsPipeline(device, info, "Failed to create graphics pipeline!");
 
-        stages[0].module = polyVert;
-        assembly.topology = VK_PRIMITIVE_TOPOLOGY_LINE_STRIP;
-        check(vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &info, nullptr, &polyPipeline),
-              "Failed to create graphics pipeline for poly!");
-    } catch (...) {
-        destroyModules();
-        throw;
-    }
-    destroyModules();
+    stages[0].module = polyVert.get();
+    assembly.topology = VK_PRIMITIVE_TOPOLOGY_LINE_STRIP;
+    sc.polyPipeline =
+        gpu::createGraphicsPipeline(device, info, "Failed to create graphics pipeline for poly!");
 }
 
 void VulkanEngine::createFramebuffers() {
-    framebuffers.assign(swapchainImageViews.size(), VK_NULL_HANDLE);
-    for (size_t i = 0; i < swapchainImageViews.size(); ++i) {
-        const VkImageView attachments[3] = {colorView, depthView, swapchainImageViews[i]};
+    for (const gpu::ImageView& view : sc.imageViews) {
+        const VkImageView attachments[3] = {sc.color.view(), sc.depth.view(), view.get()};
         VkFramebufferCreateInfo info{};
         info.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
-        info.renderPass = renderPass;
+        info.renderPass = sc.renderPass.get();
         info.attachmentCount = 3;
         info.pAttachments = attachments;
         info.width = windowExtent.width;
         info.height = windowExtent.height;
         info.layers = 1;
-        check(vkCreateFramebuffer(device, &info, nullptr, &framebuffers[i]),
-              "Failed to create framebuffer!");
+        sc.framebuffers.push_back(gpu::create<gpu::Framebuffer>(
+            vkDevice(), vkCreateFramebuffer, info, "Failed to create framebuffer!"));
     }
 }
 
 void VulkanEngine::createUniformBuffers() {
-    const size_t n = swapchainImages.size();
-    uniformBuffers.assign(n, VK_NULL_HANDLE);
-    uniformBuffersMemory.assign(n, VK_NULL_HANDLE);
-    for (size_t i = 0; i < n; ++i)
-        createBuffer(sizeof(UniformBlock), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
-                     VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
-                     uniformBuffers[i], uniformBuffersMemory[i]);
+    for (size_t i = 0; i < sc.images.size(); ++i) {
+        sc.uniformBuffers.emplace_back(
+            context(), sizeof(UniformBlock), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
+            VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+        sc.uniformBuffers.back().map();
+    }
 }
 
 void VulkanEngine::createDescriptorSets() {
-    const uint32_t n = uint32_t(swapchainImages.size());
+    const VkDevice device = vkDevice();
+    const uint32_t n = uint32_t(sc.images.size());
     VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, n},
                                      {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, n}};
     VkDescriptorPoolCreateInfo poolInfo{};
@@ -368,32 +355,32 @@ void VulkanEngine::createDescriptorSets() {
     poolInfo.poolSizeCount = 2;
     poolInfo.pPoolSizes = sizes;
     poolInfo.maxSets = n;
-    check(vkCreateDescriptorPool(device, &poolInfo, nullptr, &descriptorPool),
-          "Failed to create descriptor pool!");
+    sc.descriptorPool = gpu::create<gpu::DescriptorPool>(device, vkCreateDescriptorPool, poolInfo,
+                                                         "Failed to create descriptor pool!");
 
-    std::vector<VkDescriptorSetLayout> layouts(n, descriptorSetLayout);
+    std::vector<VkDescriptorSetLayout> layouts(n, dev.descriptorSetLayout.get());
     VkDescriptorSetAllocateInfo alloc{};
     alloc.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
-    alloc.descriptorPool = descriptorPool;
+    alloc.descriptorPool = sc.descriptorPool.get();
     alloc.descriptorSetCount = n;
     alloc.pSetLayouts = layouts.data();
-    descriptorSets.resize(n);
-    check(vkAllocateDescriptorSets(device, &alloc, descriptorSets.data()),
+    sc.descriptorSets.resize(n);
+    check(vkAllocateDescriptorSets(device, &alloc, sc.descriptorSets.data()),
           "Failed to allocate descriptor sets!");
 
     for (uint32_t i = 0; i < n; ++i) {
-        VkDescriptorBufferInfo bufferInfo{uniformBuffers[i], 0, sizeof(UniformBlock)};
-        VkDescriptorImageInfo imageInfo{textureSampler, textureView,
+        VkDescriptorBufferInfo bufferInfo{sc.uniformBuffers[i].get(), 0, sizeof(UniformBlock)};
+        VkDescriptorImageInfo imageInfo{dev.textureSampler.get(), dev.texture.view(),
                                         VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
         VkWriteDescriptorSet writes[2]{};
         writes[0].sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
-        writes[0].dstSet = descriptorSets[i];
+        writes[0].dstSet = sc.descriptorSets[i];
         writes[0].dstBinding = 0;
         writes[0].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
         writes[0].descriptorCount = 1;
         writes[0].pBufferInfo = &bufferInfo;
         writes[1].sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
-        writes[1].dstSet = descriptorSets[i];
+        writes[1].dstSet = sc.descriptorSets[i];
         writes[1].dstBinding = 1;
         writes[1].descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
         writes[1].descriptorCount = 1;
@@ -403,15 +390,9 @@ void VulkanEngine::createDescriptorSets() {
 }
 
 void VulkanEngine::recordCommandBuffers() {
-    const uint32_t images = uint32_t(framebuffers.size());
-    commandBuffers.assign(size_t(images) * FRAME_SLOTS, VK_NULL_HANDLE);
-    VkCommandBufferAllocateInfo alloc{};
-    alloc.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
-    alloc.commandPool = commandPool;
-    alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-    alloc.commandBufferCount = uint32_t(commandBuffers.size());
-    check(vkAllocateCommandBuffers(device, &alloc, commandBuffers.data()),
-          "Failed to allocate command buffers!");
+    const uint32_t images = uint32_t(sc.framebuffers.size());
+    sc.commandBuffers =
+        gpu::CommandBuffers(vkDevice(), dev.commandPool.get(), images * FRAME_SLOTS);
 
     const glm::vec3 bg = geometry->getBGColor();
     VkClearValue clear[2]{};
@@ -426,44 +407,44 @@ void VulkanEngine::recordCommandBuffers() {
         regionOffsets[k] = regions ? instanceRegions(capacities)[k] * sizeof(InstanceData) : 0;
 
     for (uint32_t slot = 0; slot < FRAME_SLOTS; ++slot) {
-        const SlotBuffers& buffers = slots[slot];
+        const SlotBuffers& buffers = dev.slots[slot];
+        const VkBuffer instances = buffers.instances.get();
+        const VkBuffer indirect = buffers.indirect.get();
         for (uint32_t i = 0; i < images; ++i) {
-            VkCommandBuffer cb = commandBuffers[slot * images + i];
+            VkCommandBuffer cb = sc.commandBuffers[slot * images + i];
             VkCommandBufferBeginInfo begin{};
             begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
             check(vkBeginCommandBuffer(cb, &begin), "Failed to begin recording command buffer!");
 
             VkRenderPassBeginInfo pass{};
             pass.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-            pass.renderPass = renderPass;
-            pass.framebuffer = framebuffers[i];
-            pass.renderArea = {{0, 0}, swapchainExtent};
+            pass.renderPass = sc.renderPass.get();
+            pass.framebuffer = sc.framebuffers[i].get();
+            pass.renderArea = {{0, 0}, sc.extent};
             pass.clearValueCount = 2;
             pass.pClearValues = clear;
             vkCmdBeginRenderPass(cb, &pass, VK_SUBPASS_CONTENTS_INLINE);
-            vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelineLayout, 0, 1,
-                                    &descriptorSets[i], 0, nullptr);
+            vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, sc.pipelineLayout.get(), 0,
+                                    1, &sc.descriptorSets[i], 0, nullptr);
 
-            const VkBuffer meshBuffers[2] = {vertexBuffer, buffers.instanceBuffer};
+            const VkBuffer meshBuffers[2] = {dev.vertexBuffer.get(), instances};
             vkCmdBindVertexBuffers(cb, 0, 2, meshBuffers, offsets);
-            vkCmdBindIndexBuffer(cb, indexBuffer, 0, VK_INDEX_TYPE_UINT16);
-            vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+            vkCmdBindIndexBuffer(cb, dev.indexBuffer.get(), 0, VK_INDEX_TYPE_UINT16);
+            vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, sc.pipeline.get());
             if (regions) {
-                drawIndirect(cb, buffers.indirectBuffer, DRAW_SPHERES, 1);
-                vkCmdBindVertexBuffers(cb, 1, 1, &buffers.instanceBuffer,
-                                       &regionOffsets[DRAW_CYLINDERS]);
-                drawIndirect(cb, buffers.indirectBuffer, DRAW_CYLINDERS, 1);
-                vkCmdBindVertexBuffers(cb, 1, 1, &buffers.instanceBuffer,
-                                       &regionOffsets[DRAW_RECT]);
+                drawIndirect(cb, indirect, DRAW_SPHERES, 1);
+                vkCmdBindVertexBuffers(cb, 1, 1, &instances, &regionOffsets[DRAW_CYLINDERS]);
+                drawIndirect(cb, indirect, DRAW_CYLINDERS, 1);
+                vkCmdBindVertexBuffers(cb, 1, 1, &instances, &regionOffsets[DRAW_RECT]);
             } else {
-                drawIndirect(cb, buffers.indirectBuffer, DRAW_SPHERES, 2);
+                drawIndirect(cb, indirect, DRAW_SPHERES, 2);
             }
-            vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, polyPipeline);
-            drawIndirect(cb, buffers.indirectBuffer, DRAW_RECT, 1);
-            const VkBuffer outlineBuffers[2] = {buffers.polyBuffer, buffers.instanceBuffer};
+            vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, sc.polyPipeline.get());
+            drawIndirect(cb, indirect, DRAW_RECT, 1);
+            const VkBuffer outlineBuffers[2] = {buffers.poly.get(), instances};
             const VkDeviceSize outlineOffsets[2] = {0, regionOffsets[DRAW_OUTLINE]};
             vkCmdBindVertexBuffers(cb, 0, 2, outlineBuffers, outlineOffsets);
-            drawIndirect(cb, buffers.indirectBuffer, DRAW_OUTLINE, 1);
+            drawIndirect(cb, indirect, DRAW_OUTLINE, 1);
 
             vkCmdEndRenderPass(cb);
             check(vkEndCommandBuffer(cb), "Failed to end recording command buffer!");
@@ -484,57 +465,8 @@ void VulkanEngine::drawIndirect(VkCommandBuffer commandBuffer, VkBuffer buffer, 
                                  stride);
 }
 
-void VulkanEngine::cleanupSwapchainAndDependents() {
-    if (device == VK_NULL_HANDLE)
-        return;
-    if (!commandBuffers.empty())
-        vkFreeCommandBuffers(device, commandPool, uint32_t(commandBuffers.size()),
-                             commandBuffers.data());
-    commandBuffers.clear();
-    vkDestroyDescriptorPool(device, descriptorPool, nullptr);
-    descriptorPool = VK_NULL_HANDLE;
-    descriptorSets.clear();
-    for (size_t i = 0; i < uniformBuffers.size(); ++i) {
-        vkDestroyBuffer(device, uniformBuffers[i], nullptr);
-        vkFreeMemory(device, uniformBuffersMemory[i], nullptr);
-    }
-    uniformBuffers.clear();
-    uniformBuffersMemory.clear();
-    for (VkFramebuffer fb : framebuffers)
-        vkDestroyFramebuffer(device, fb, nullptr);
-    framebuffers.clear();
-    vkDestroyPipeline(device, polyPipeline, nullptr);
-    vkDestroyPipeline(device, pipeline, nullptr);
-    vkDestroyPipelineLayout(device, pipelineLayout, nullptr);
-    vkDestroyRenderPass(device, renderPass, nullptr);
-    polyPipeline = pipeline = VK_NULL_HANDLE;
-    pipelineLayout = VK_NULL_HANDLE;
-    renderPass = VK_NULL_HANDLE;
-    vkDestroyImageView(device, depthView, nullptr);
-    vkDestroyImage(device, depthImage, nullptr);
-    vkFreeMemory(device, depthImageMemory, nullptr);
-    depthView = VK_NULL_HANDLE;
-    depthImage = VK_NULL_HANDLE;
-    depthImageMemory = VK_NULL_HANDLE;
-    vkDestroyImageView(device, colorView, nullptr);
-    vkDestroyImage(device, colorImage, nullptr);
-    vkFreeMemory(device, colorImageMemory, nullptr);
-    colorView = VK_NULL_HANDLE;
-    colorImage = VK_NULL_HANDLE;
-    colorImageMemory = VK_NULL_HANDLE;
-    for (VkImageView view : swapchainImageViews)
-        vkDestroyImageView(device, view, nullptr);
-    swapchainImageViews.clear();
-    for (VkSemaphore semaphore : renderFinished)
-        vkDestroySemaphore(device, semaphore, nullptr);
-    renderFinished.clear();
-    vkDestroySwapchainKHR(device, swapchain, nullptr);
-    swapchain = VK_NULL_HANDLE;
-    swapchainImages.clear();
-}
-
 void VulkanEngine::recreateSwapchainAndDependents() {
-    check(vkDeviceWaitIdle(device), "Failed to wait for the device to be idle!");
-    cleanupSwapchainAndDependents();
+    check(vkDeviceWaitIdle(vkDevice()), "Failed to wait for the device to be idle!");
+    gpu::renew(sc);
     createSwapchainAndDependents();
 }
