@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "Model.h"
+#include "Valence.h"
 
 namespace KV {
 
@@ -47,8 +48,7 @@ class BondIndex {
         if (bonded(a.get(), b.get()) || !listed(model, a->element, b->element, order))
             return false;
         const uint64_t o = uint64_t(order);
-        return o + orderSum(a.get()) <= a->element->valence &&
-               o + orderSum(b.get()) <= b->element->valence;
+        return o + orderSum(a.get()) <= bondValence(*a) && o + orderSum(b.get()) <= bondValence(*b);
     }
 
   private:

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "Model.h"
+#include "Valence.h"
 
 namespace KV {
 
@@ -25,8 +26,8 @@ bool bondRule(const Model& model, const AtomPtr& a, const AtomPtr& b, std::optio
     const unsigned o = order ? *order : model.getLowestBondsOrder(pair);
     if (o == 0 || !model.bondListed(a->element, b->element, o))
         return false;
-    const uint32_t vA = a->element->valence;
-    const uint32_t vB = b->element->valence;
+    const uint32_t vA = bondValence(*a);
+    const uint32_t vB = bondValence(*b);
     uint32_t sA = 0;
     uint32_t sB = 0;
     for (const BondPtr& bond : list) {

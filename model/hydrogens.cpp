@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Model.h"
+#include "PeriodicTable.h"
 
 namespace KV {
 
@@ -30,11 +31,25 @@ Fragment Model::createHydrogensFrag() const {
     Fragment frag;
     for (const AtomPtr& atom : atoms) {
         const ElementPtr& element = atom->element;
-        if (!element || !((heavy[0] && element == heavy[0]) || (nitrogen && element == nitrogen) ||
-                          (heavy[2] && element == heavy[2])))
+        if (!element)
             continue;
-        // Nitrogen always counts as trivalent here.
-        const int64_t target = element == nitrogen ? 3 : int64_t(element->valence);
+        int64_t target = 0;
+        const bool configuredHeavy = (heavy[0] && element == heavy[0]) ||
+                                     (nitrogen && element == nitrogen) ||
+                                     (heavy[2] && element == heavy[2]);
+        if (configuredHeavy && atom->charge == 0) {
+            // Nitrogen always counts as trivalent here.
+            target = element == nitrogen ? 3 : int64_t(element->valence);
+        } else if (configuredHeavy || !isConfigured(element)) {
+            // A charged C, N or O takes the hydrogens of its isoelectronic neighbour (N+ four,
+            // O- one); an element from outside the configuration its usual valence.
+            const ElementData* data = PeriodicTable::byNumber(element->number);
+            if (!data)
+                continue;
+            target = PeriodicTable::hydrogenValence(*data, atom->charge);
+        } else {
+            continue;
+        }
         auto it = sums.find(atom.get());
         const int64_t free = target - (it == sums.end() ? 0 : it->second);
         for (int64_t i = 0; i < free; ++i) {

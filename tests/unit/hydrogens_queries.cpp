@@ -166,6 +166,56 @@ TEST_F(Hydrogens, TablesWithoutHydrogenOrCarbon) {
     EXPECT_EQ(noC->createHydrogensFrag().first.size(), 2u);
 }
 
+// Charged carbon, nitrogen and oxygen take the hydrogens of the neutral atom with as many
+// electrons; an element from outside the configuration its usual valence, a metal none; other
+// configured elements still none.
+TEST_F(Hydrogens, ChargesAndElementsOutsideTheConfiguration) {
+    struct Case {
+        const char* what;
+        const char* element;
+        int32_t charge;
+        size_t bonds; // single bonds to carbons that are given their own hydrogens
+        size_t hydrogens;
+    } cases[] = {
+        {"ammonium", "N", 1, 0, 4},
+        {"methylammonium", "N", 1, 1, 3},
+        {"amide anion", "N", -1, 0, 2},
+        {"hydroxide", "O", -1, 0, 1},
+        {"methoxide", "O", -1, 1, 0},
+        {"hydronium", "O", 1, 0, 3},
+        {"methyl cation", "C", 1, 0, 3},
+        {"methyl anion", "C", -1, 0, 3},
+        {"neutral sulfur as before", "S", 0, 0, 0},
+        {"charged sulfur as before", "S", -1, 0, 0},
+        {"hydrogen selenide", "Se", 0, 0, 2},
+        {"methaneselenol", "Se", 0, 1, 1},
+        {"selenide", "Se", -2, 0, 0},
+        {"germane", "Ge", 0, 0, 4},
+        {"copper(II)", "Cu", 2, 0, 0},
+        {"copper", "Cu", 0, 0, 0},
+        {"sodium cation", "Na", 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model->clear();
+        KV::AtomPtr atom = KV::Atom::create(model->findAnyElement(c.element), {0, 0, 0});
+        atom->charge = c.charge;
+        ASSERT_TRUE(model->addAtom(atom));
+        for (size_t i = 0; i < c.bonds; ++i) {
+            KV::AtomPtr carbon = KV::Atom::create(el("C"), {float(i) + 1.0f, 0, 0});
+            ASSERT_TRUE(model->addAtom(carbon));
+            ASSERT_TRUE(model->addBond(atom, carbon));
+        }
+        KV::Fragment frag = model->createHydrogensFrag();
+        EXPECT_EQ(hydrogensFor(atom, frag), c.hydrogens);
+        EXPECT_EQ(frag.first.size(), c.hydrogens + 3 * c.bonds);
+        // The bond rule lets every proposed hydrogen in (hydronium's third bond too).
+        const size_t proposed = frag.second.size();
+        model->addFrag(std::move(frag), false);
+        EXPECT_EQ(model->bonds.size(), c.bonds + proposed);
+    }
+}
+
 // A plain transcription: the model's own bond queries per atom, one ball draw per hydrogen.
 KV::Fragment plainHydrogens(const KV::Model& m) {
     KV::Fragment frag;
