@@ -1,0 +1,487 @@
+// Gaussian logs (09 and 16), read by their blocks: orientation tables, "SCF Done", the orbital
+// energy lists, charge tables, the harmonic frequency section and the termination line. A frame
+// is the geometry printed last before an SCF energy.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "qc/Finish.h"
+#include "qc/Readers.h"
+#include "qc/Text.h"
+
+namespace KV::QC {
+
+namespace {
+
+class GaussianReader {
+  public:
+    explicit GaussianReader(std::istream& in) : lines_(in) {}
+    ReadOutcome read();
+
+  private:
+    std::optional<std::string_view> next() {
+        if (held_) {
+            held_ = false;
+            return std::string_view(heldLine_);
+        }
+        return lines_.next();
+    }
+    void hold(std::string_view line) {
+        heldLine_.assign(line);
+        held_ = true;
+    }
+    // Each returns false when the file ends inside the block (the block is dropped) and sets
+    // error_ when the block is malformed.
+    bool readOrientation();
+    bool readCharges(const std::string& scheme);
+    bool readVibrations();
+    void readEigenvalues(std::string_view s, bool beta, bool occupied);
+    void scfEnergy(std::string_view s);
+    void fail(std::string reason) {
+        if (error_.empty())
+            error_ = "line " + std::to_string(lines_.lineNumber()) + ": " + reason;
+    }
+
+    LineReader lines_;
+    bool held_ = false;
+    std::string heldLine_;
+    std::shared_ptr<Result> r_ = std::make_shared<Result>();
+    std::vector<glm::dvec3> pending_;
+    bool havePending_ = false;
+    bool chargeSeen_ = false;
+    bool lastWasEigen_ = false;
+    bool vibsPrecise_ = false;
+    bool errorTermination_ = false;
+    bool cut_ = false;
+    std::vector<double> alphaOcc_, betaOcc_;
+    std::string error_;
+};
+
+bool isDashes(std::string_view s) {
+    s = trim(s);
+    return s.size() >= 5 && s.find_first_not_of('-') == std::string_view::npos;
+}
+
+bool GaussianReader::readOrientation() {
+    // Dashes, two header lines, dashes, one row per atom, dashes.
+    for (int i = 0; i < 4; ++i) {
+        auto line = next();
+        if (!line)
+            return false;
+        if ((i == 0 || i == 3) && !isDashes(*line)) {
+            fail("an orientation table has no header");
+            return true;
+        }
+    }
+    std::vector<int> numbers;
+    std::vector<glm::dvec3> positions;
+    for (;;) {
+        auto line = next();
+        if (!line)
+            return false;
+        if (isDashes(*line))
+            break;
+        auto w = words(*line);
+        auto centre = w.empty() ? std::nullopt : toLong(w[0]);
+        auto z = w.size() >= 5 ? toLong(w[1]) : std::nullopt;
+        auto x = w.size() >= 5 ? toDouble(w[w.size() - 3]) : std::nullopt;
+        auto y = w.size() >= 5 ? toDouble(w[w.size() - 2]) : std::nullopt;
+        auto zc = w.size() >= 5 ? toDouble(w[w.size() - 1]) : std::nullopt;
+        if (!centre || !z || !x || !y || !zc || w.size() > 6 ||
+            *centre != long(positions.size()) + 1) {
+            fail("an orientation table has a row that does not read");
+            return true;
+        }
+        const long number = z.value_or(0);
+        if (number < 1 || number > 118) {
+            fail("atomic number " + std::to_string(number) + " is no element");
+            return true;
+        }
+        numbers.push_back(int(number));
+        positions.push_back({*x, *y, *zc});
+    }
+    if (positions.empty()) {
+        fail("an orientation table has no atoms");
+        return true;
+    }
+    if (r_->atomicNumbers.empty())
+        r_->atomicNumbers = numbers;
+    else if (numbers != r_->atomicNumbers) {
+        fail("a geometry has " + std::to_string(numbers.size()) +
+             " atoms that differ from the first one's " + std::to_string(r_->atomicNumbers.size()));
+        return true;
+    }
+    pending_ = std::move(positions);
+    havePending_ = true;
+    return true;
+}
+
+void GaussianReader::scfEnergy(std::string_view s) {
+    // "SCF Done:  E(RB3LYP) =  -382.308266602     A.U. after    7 cycles"
+    auto w = words(s);
+    std::optional<double> e;
+    for (std::size_t i = 0; i + 1 < w.size(); ++i)
+        if (w[i] == "=") {
+            e = toDouble(w[i + 1]);
+            break;
+        }
+    if (!e) {
+        fail("an SCF energy does not read");
+        return;
+    }
+    if (w.size() > 2 && w[2].starts_with("E(") && w[2].ends_with(")"))
+        r_->method = plainMethod(std::string(w[2].substr(2, w[2].size() - 3)));
+    if (havePending_) {
+        r_->frames.push_back({pending_, *e});
+        havePending_ = false;
+    } else if (!r_->frames.empty()) {
+        // Another SCF on the same geometry (a later step of the job): its energy holds.
+        r_->frames.back().energy = *e;
+    } else {
+        return;
+    }
+    r_->totalEnergy = *e;
+    r_->correlatedEnergies.clear();
+}
+
+void GaussianReader::readEigenvalues(std::string_view s, bool beta, bool occupied) {
+    if (!lastWasEigen_) {
+        r_->alpha = {};
+        r_->beta = {};
+        alphaOcc_.clear();
+        betaOcc_.clear();
+    }
+    std::string_view rest = s.substr(s.find("--") + 2);
+    std::vector<double> values;
+    bool whole = true;
+    for (std::string_view w : words(rest)) {
+        auto v = toDouble(w);
+        if (!v) {
+            whole = false;
+            break;
+        }
+        values.push_back(*v);
+    }
+    if (!whole) {
+        // Wide numbers run together: the list is in fields of ten characters.
+        values.clear();
+        for (std::size_t i = 0; i < rest.size(); i += 10) {
+            std::string_view field = trim(rest.substr(i, 10));
+            if (field.empty())
+                continue;
+            auto v = toDouble(field);
+            if (!v) {
+                fail("an orbital energy does not read");
+                return;
+            }
+            values.push_back(*v);
+        }
+    }
+    Orbitals& o = beta ? r_->beta : r_->alpha;
+    std::vector<double>& occ = beta ? betaOcc_ : alphaOcc_;
+    for (double v : values) {
+        o.energies.push_back(v);
+        occ.push_back(occupied ? 1.0 : 0.0);
+    }
+}
+
+bool GaussianReader::readCharges(const std::string& scheme) {
+    auto header = next();
+    if (!header)
+        return false;
+    std::vector<double> values;
+    for (;;) {
+        auto line = next();
+        if (!line)
+            return false;
+        std::string_view s = trim(*line);
+        if (s.starts_with("Sum of"))
+            break;
+        auto w = words(s);
+        auto index = w.size() >= 3 ? toLong(w[0]) : std::nullopt;
+        auto v = w.size() >= 3 ? toDouble(w[2]) : std::nullopt;
+        if (!index || !v || *index != long(values.size()) + 1) {
+            fail("a table of " + scheme + " charges does not read");
+            return true;
+        }
+        values.push_back(*v);
+    }
+    for (auto& [name, old] : r_->partialCharges)
+        if (name == scheme) {
+            old = std::move(values);
+            return true;
+        }
+    r_->partialCharges.emplace_back(scheme, std::move(values));
+    return true;
+}
+
+bool GaussianReader::readVibrations() {
+    // Groups of up to five (three in the short form) modes: index line, symmetry line,
+    // "Frequencies --", further properties, the table header, then the displacements.
+    const std::size_t n = r_->atomicNumbers.size();
+    std::vector<Vibration> modes;
+    bool precise = false;
+    for (;;) {
+        auto line = next();
+        if (!line)
+            return false;
+        std::string_view s = trim(*line);
+        bool longForm = s.starts_with("Frequencies ---");
+        if (!longForm && !s.starts_with("Frequencies --")) {
+            auto w = words(s);
+            bool labels = !w.empty() && w.size() <= 5 && !s.starts_with("-") &&
+                          !s.starts_with("Harmonic") && !s.starts_with("Low");
+            if (labels || s.starts_with("and normal coordinates") || s.starts_with("activities") ||
+                s.starts_with("incident light"))
+                continue;
+            hold(*line);
+            break;
+        }
+        precise = longForm;
+        std::size_t first = modes.size();
+        for (std::string_view w : words(s.substr(s.find("--") + (longForm ? 3 : 2)))) {
+            auto f = toDouble(w);
+            if (!f) {
+                fail("a frequency does not read");
+                return true;
+            }
+            modes.push_back({*f, NoValue, {}});
+        }
+        std::size_t k = modes.size() - first;
+        if (k == 0 || k > 5 || n == 0) {
+            fail("a frequency group is malformed");
+            return true;
+        }
+        // Properties up to the table header.
+        for (;;) {
+            auto p = next();
+            if (!p)
+                return false;
+            std::string_view ps = trim(*p);
+            if (ps.starts_with("Atom") || ps.starts_with("Coord Atom"))
+                break;
+            if (ps.starts_with("IR Inten")) {
+                auto w = words(ps.substr(ps.find("--") + (longForm ? 3 : 2)));
+                if (w.size() != k) {
+                    fail("IR intensities do not fit their modes");
+                    return true;
+                }
+                for (std::size_t i = 0; i < k; ++i) {
+                    auto v = toDouble(w[i]);
+                    if (!v) {
+                        fail("an IR intensity does not read");
+                        return true;
+                    }
+                    modes[first + i].intensity = *v;
+                }
+            }
+            if (ps.empty() || ps.starts_with("Frequencies")) {
+                fail("a frequency group has no displacements");
+                return true;
+            }
+        }
+        for (std::size_t i = 0; i < k; ++i)
+            modes[first + i].displacements.assign(n, glm::dvec3(0));
+        std::size_t rows = precise ? 3 * n : n;
+        for (std::size_t row = 0; row < rows; ++row) {
+            auto d = next();
+            if (!d)
+                return false;
+            auto w = words(*d);
+            std::size_t lead = precise ? 3 : 2;
+            if (w.size() != lead + (precise ? k : 3 * k)) {
+                fail("a row of displacements has missing values");
+                return true;
+            }
+            auto atom = toLong(w[precise ? 1 : 0]);
+            auto coord = precise ? toLong(w[0]) : std::optional<long>(1);
+            if (!atom || *atom < 1 || std::size_t(*atom) > n || !coord || *coord < 1 ||
+                *coord > 3) {
+                fail("a row of displacements names no atom");
+                return true;
+            }
+            for (std::size_t i = 0; i < k; ++i) {
+                glm::dvec3& disp = modes[first + i].displacements[std::size_t(*atom - 1)];
+                if (precise) {
+                    auto v = toDouble(w[lead + i]);
+                    if (!v) {
+                        fail("a displacement does not read");
+                        return true;
+                    }
+                    disp[int(*coord - 1)] = *v;
+                } else {
+                    for (int c = 0; c < 3; ++c) {
+                        auto v = toDouble(w[lead + 3 * i + std::size_t(c)]);
+                        if (!v) {
+                            fail("a displacement does not read");
+                            return true;
+                        }
+                        disp[c] = *v;
+                    }
+                }
+            }
+        }
+    }
+    if (modes.empty())
+        return true;
+    // The short form that follows the long one repeats it with fewer digits: keep the long one.
+    if (!(vibsPrecise_ && !precise && r_->vibrations.size() == modes.size())) {
+        r_->vibrations = std::move(modes);
+        vibsPrecise_ = precise;
+    }
+    return true;
+}
+
+ReadOutcome GaussianReader::read() {
+    bool sawGaussian = false;
+    while (error_.empty()) {
+        auto line = next();
+        if (!line)
+            break;
+        std::string_view s = trim(*line);
+        if (s.empty())
+            continue;
+        bool eigen = false;
+        bool whole = true;
+        switch (s[0]) {
+        case 'A':
+            if (s.starts_with("Alpha  occ. eigenvalues --") ||
+                s.starts_with("Alpha virt. eigenvalues --")) {
+                readEigenvalues(s, false, s[7] == 'o');
+                eigen = true;
+            } else if (s == "APT charges:" || s == "APT atomic charges:") {
+                whole = readCharges("apt");
+            }
+            break;
+        case 'B':
+            if (s.starts_with("Beta  occ. eigenvalues --") ||
+                s.starts_with("Beta virt. eigenvalues --")) {
+                readEigenvalues(s, true, s[6] == 'o');
+                eigen = true;
+            }
+            break;
+        case 'C':
+            if (!chargeSeen_ && s.starts_with("Charge =") && contains(s, "Multiplicity =")) {
+                auto w = words(s);
+                auto c = w.size() >= 6 ? toLong(w[2]) : std::nullopt;
+                auto m = w.size() >= 6 ? toLong(w[5]) : std::nullopt;
+                if (!c || !m || *m < 1) {
+                    fail("the charge and multiplicity do not read");
+                    break;
+                }
+                r_->charge = int(*c);
+                r_->multiplicity = int(*m);
+                chargeSeen_ = true;
+            }
+            break;
+        case 'E':
+            if (s.starts_with("Entering Link 1"))
+                r_->finished = false;
+            else if (s.starts_with("Error termination"))
+                errorTermination_ = true, r_->finished = false;
+            else if (contains(s, "EUMP")) {
+                auto w = words(s);
+                for (std::size_t i = 0; i + 2 < w.size(); ++i)
+                    if (w[i].starts_with("EUMP") && w[i + 1] == "=") {
+                        auto v = toDouble(w[i + 2]);
+                        std::string name = "MP" + std::string(w[i].substr(4, 1));
+                        if (!v) {
+                            fail("a correlated energy does not read");
+                            break;
+                        }
+                        std::erase_if(r_->correlatedEnergies,
+                                      [&](const auto& p) { return p.first == name; });
+                        r_->correlatedEnergies.emplace_back(name, *v);
+                        r_->method = name;
+                    }
+            }
+            break;
+        case 'G':
+            if (!sawGaussian && (s.starts_with("Gaussian 09:") || s.starts_with("Gaussian 16:") ||
+                                 s.starts_with("Gaussian 03:") || s.starts_with("Gaussian 2"))) {
+                auto w = words(s);
+                r_->program = "Gaussian";
+                r_->version = std::string(w[1].substr(0, w[1].find(':')));
+                if (w.size() > 2)
+                    r_->version += " " + std::string(w[2]);
+                sawGaussian = true;
+            }
+            break;
+        case 'H':
+            if (s.starts_with("Harmonic frequencies"))
+                whole = readVibrations();
+            break;
+        case 'I':
+            if (s == "Input orientation:")
+                whole = readOrientation();
+            else if (s.starts_with("Initial command"))
+                r_->finished = false;
+            break;
+        case 'M':
+            if (s == "Mulliken charges:" || s == "Mulliken atomic charges:" ||
+                s == "Mulliken charges and spin densities:")
+                whole = readCharges("mulliken");
+            break;
+        case 'N':
+            if (s.starts_with("Normal termination of Gaussian"))
+                r_->finished = true;
+            break;
+        case 'S':
+            if (s == "Standard orientation:")
+                whole = readOrientation();
+            else if (s.starts_with("SCF Done:"))
+                scfEnergy(s);
+            else if (s.starts_with("Standard basis:")) {
+                auto w = words(s);
+                if (w.size() > 2)
+                    r_->basisName = std::string(w[2]);
+            }
+            break;
+        case 'Z':
+            if (s == "Z-Matrix orientation:")
+                whole = readOrientation();
+            break;
+        default:
+            break;
+        }
+        lastWasEigen_ = eigen;
+        if (!whole) {
+            cut_ = true;
+            break;
+        }
+    }
+    if (!lines_.error().empty())
+        return {nullptr, lines_.error()};
+    if (!error_.empty())
+        return {nullptr, error_};
+    if (!sawGaussian)
+        return {nullptr, "this is not a Gaussian output"};
+    // A geometry with no energy yet counts only when there is no other.
+    if (r_->frames.empty() && havePending_)
+        r_->frames.push_back({pending_, NoValue});
+    const bool closed = r_->beta.empty();
+    for (std::size_t i = 0; i < alphaOcc_.size(); ++i)
+        r_->alpha.occupations.push_back(closed ? 2 * alphaOcc_[i] : alphaOcc_[i]);
+    r_->beta.occupations = betaOcc_;
+    if (cut_ && r_->finished)
+        r_->finished = false;
+    if (cut_)
+        r_->notes.push_back(CutOffNote);
+    if (errorTermination_)
+        r_->notes.push_back("the calculation ended with an error");
+    r_->program = "Gaussian";
+    return finishRead(r_);
+}
+
+} // namespace
+
+ReadOutcome readGaussianLog(std::istream& in) {
+    return GaussianReader(in).read();
+}
+
+bool looksLikeGaussianLog(std::string_view head) {
+    return contains(head, "Entering Gaussian System") || contains(head, "Gaussian, Inc.") ||
+           (contains(head, "Entering Link 1") && contains(head, "Gaussian"));
+}
+
+} // namespace KV::QC
