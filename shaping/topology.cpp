@@ -43,7 +43,10 @@ float configuredBondLength(const Model& model, const Bond& bond) {
         return 0.0f;
     const BondTable& table = model.bondLengths[size_t(bond.order - 1)];
     auto it = table.find(ElementPair::create(bond.atom1->element, bond.atom2->element));
-    return it == table.end() ? 0.0f : it->second;
+    if (it != table.end())
+        return it->second;
+    // A bond to an element from outside the configuration: from the covalent radii.
+    return model.idealBondLength(bond.atom1->element, bond.atom2->element, unsigned(bond.order));
 }
 
 namespace {
