@@ -7,7 +7,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "chem/Formats.h"
+#include "io/Registry.h"
 
 namespace {
 
@@ -230,24 +230,7 @@ std::string CommandLine::usage() const {
     }
     // The formats come from the registry that the converter and the file dialogs use.
     out << "\nFormats (chosen by the extension of the file name):\n";
-    size_t nameWidth = 0;
-    for (const KV::Chem::FormatInfo& format : KV::Chem::formats()) {
-        nameWidth = std::max(nameWidth, format.name.size());
-    }
-    for (const KV::Chem::FormatInfo& format : KV::Chem::formats()) {
-        std::string name = format.name;
-        name.resize(nameWidth, ' ');
-        std::string extensions;
-        for (const std::string& extension : format.extensions) {
-            extensions += (extensions.empty() ? "*." : " *.") + extension;
-        }
-        extensions.resize(std::max<size_t>(extensions.size(), 16), ' ');
-        std::string modes = format.canRead ? "read" : "";
-        if (format.canWrite) {
-            modes += modes.empty() ? "write" : ", write";
-        }
-        out << "  " << name << "  " << extensions << "  " << modes << '\n';
-    }
+    out << KV::IO::helpFormatList();
     return out.str();
 }
 

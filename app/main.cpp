@@ -12,7 +12,7 @@
 
 #include "app/App.h"
 #include "app/CommandLine.h"
-#include "chem/Converter.h"
+#include "io/Converter.h"
 
 // The renderer draws on the X11 window of the drawing panel, so GDK must not pick another backend.
 __attribute__((constructor)) static void premain() {
@@ -41,7 +41,7 @@ int convertFiles(const CommandLine& line) {
         args.insert(args.end(), {"--keywords", *line.keywords});
     if (line.clean)
         args.push_back("--clean");
-    return KV::Chem::runConverter(args, executableDir(), std::cout, std::cerr);
+    return KV::IO::runConverter(args, executableDir(), std::cout, std::cerr);
 }
 
 } // namespace

@@ -6,8 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "chem/Formats.h"
 #include "chem/Perception.h"
+#include "io/Registry.h"
 #include "large_settings.h"
 #include "model/Model.h"
 
@@ -31,8 +31,7 @@ const KV::Fragment& large() {
             "C -0.9306 0.0366 0.0398\nC 0.5058 -0.4044 -0.2128\nO 1.3527 0.6735 0.1234\n"
             "H -1.1638 0.9548 -0.5317\nH -1.0794 0.2504 1.1129\nH -1.6254 -0.7506 -0.2891\n"
             "H 0.7173 -1.2932 0.4097\nH 0.6251 -0.6743 -1.2732\nH 2.2892 0.3830 0.0189\n");
-        KV::Chem::ReadResult one =
-            KV::Chem::readMolecule(in, *KV::Chem::formatById("xyz"), model());
+        KV::IO::ReadResult one = KV::IO::readMolecule(in, *KV::IO::formatById("xyz"), model());
         KV::Fragment all;
         for (int i = 0; i < 1111; ++i) {
             const glm::vec3 offset(6.0f * float(i % 11), 6.0f * float((i / 11) % 11),
@@ -59,7 +58,7 @@ const KV::Fragment& large() {
 
 std::string text(const char* id) {
     std::ostringstream out;
-    KV::Chem::writeMolecule(out, *KV::Chem::formatById(id), large(), {});
+    KV::IO::writeMolecule(out, *KV::IO::formatById(id), large(), {});
     return out.str();
 }
 
@@ -67,7 +66,7 @@ void BM_WriteSdf10k(benchmark::State& state) {
     const KV::Fragment& frag = large();
     for (auto _ : state) {
         std::ostringstream out;
-        KV::Chem::writeMolecule(out, *KV::Chem::formatById("sdf"), frag, {});
+        KV::IO::writeMolecule(out, *KV::IO::formatById("sdf"), frag, {});
         benchmark::DoNotOptimize(out.str().size());
     }
     state.counters["atoms"] = double(frag.first.size());
@@ -79,7 +78,7 @@ void BM_ReadSdf10k(benchmark::State& state) {
     size_t atoms = 0;
     for (auto _ : state) {
         std::istringstream in(sdf);
-        KV::Chem::ReadResult r = KV::Chem::readMolecule(in, *KV::Chem::formatById("sdf"), model());
+        KV::IO::ReadResult r = KV::IO::readMolecule(in, *KV::IO::formatById("sdf"), model());
         atoms = r.fragment.first.size();
         benchmark::DoNotOptimize(atoms);
     }
@@ -109,7 +108,7 @@ void BM_ReadXyz10k(benchmark::State& state) {
     const std::string xyz = text("xyz");
     for (auto _ : state) {
         std::istringstream in(xyz);
-        KV::Chem::ReadResult r = KV::Chem::readMolecule(in, *KV::Chem::formatById("xyz"), model());
+        KV::IO::ReadResult r = KV::IO::readMolecule(in, *KV::IO::formatById("xyz"), model());
         benchmark::DoNotOptimize(r.fragment.second.size());
     }
 }

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "chem/Formats.h"
+#include "io/Registry.h"
 #include "scratch.h"
 
 // RDKit is not built for the sanitizers; what it keeps at exit is not ours to report.
@@ -20,7 +20,7 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace kvfuzz {
 
-inline void checkRead(const KV::Chem::ReadResult& r, const KV::Settings& settings) {
+inline void checkRead(const KV::IO::ReadResult& r, const KV::Settings& settings) {
     if (!r.ok()) {
         expect(r.fragment.first.empty() && r.fragment.second.empty(), "refused but half-read");
         expect(r.status != KV::FileStatus::Invalid || !r.error.empty(), "refused without reason");
@@ -46,19 +46,19 @@ inline void checkRead(const KV::Chem::ReadResult& r, const KV::Settings& setting
 inline void runFormat(const char* id, const uint8_t* data, size_t size) {
     static const KV::Settings settings = limits(64, 64);
     static std::unique_ptr<KV::Model> model = scratch().model(settings);
-    const KV::Chem::FormatInfo* format = KV::Chem::formatById(id);
+    const KV::IO::Format* format = KV::IO::formatById(id);
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-    KV::Chem::ReadResult r = KV::Chem::readMolecule(in, *format, *model);
+    KV::IO::ReadResult r = KV::IO::readMolecule(in, *format, *model);
     checkRead(r, settings);
     if (!r.ok())
         return;
 
     // What was read writes as an SD file and reads back into the same atoms and bonds.
     std::ostringstream out;
-    if (!KV::Chem::writeMolecule(out, *KV::Chem::formatById("sdf"), r.fragment, {}).empty())
+    if (!KV::IO::writeMolecule(out, *KV::IO::formatById("sdf"), r.fragment, {}).empty())
         return; // coordinates too large for the format, for instance
     std::istringstream again(out.str());
-    KV::Chem::ReadResult back = KV::Chem::readMolecule(again, *KV::Chem::formatById("sdf"), *model);
+    KV::IO::ReadResult back = KV::IO::readMolecule(again, *KV::IO::formatById("sdf"), *model);
     expect(back.ok(), "written file does not read back");
     expect(back.fragment.first.size() == r.fragment.first.size(), "atoms changed on the way");
     expect(back.fragment.second.size() == r.fragment.second.size(), "bonds changed on the way");

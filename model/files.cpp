@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <istream>
+#include <ostream>
 #include <string_view>
 #include <unordered_map>
 
 #include "BondIndex.h"
 #include "CLocale.h"
+#include "KvFile.h"
 #include "Model.h"
 #include "ReplaceFile.h"
 
@@ -195,7 +198,78 @@ bool isRegularFile(const std::string& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
+// The header and version lines.
+FileStatus readHeader(std::istream& in) {
+    std::string line;
+    if (!Model::getline(in, line) || line != Model::FILE_HEADER_PROGRAM)
+        return FileStatus::Invalid;
+    if (!Model::getline(in, line))
+        return FileStatus::Invalid;
+    std::string_view words[2];
+    if (splitWords(line, words, 2) != 2 || words[0] != Model::FILE_HEADER_VERSION)
+        return FileStatus::Invalid;
+    switch (compareVersion(words[1])) {
+    case VersionWord::NotANumber:
+        return FileStatus::Invalid;
+    case VersionWord::Newer:
+        return FileStatus::NewerVersion;
+    case VersionWord::Known:
+        break;
+    }
+    return FileStatus::Ok;
+}
+
+// The lines after the header; counts the atom and bond lines.
+bool readBody(std::istream& in, BodyReader& reader, uint64_t& atomLines, uint64_t& bondLines) {
+    std::string line;
+    while (Model::getline(in, line)) {
+        if (!reader.line(line))
+            return false;
+        if (line.size() >= 4) {
+            if (line.compare(0, 4, Model::FILE_FIELD_ATOM) == 0)
+                ++atomLines;
+            else if (line.compare(0, 4, Model::FILE_FIELD_BOND) == 0)
+                ++bondLines;
+        }
+    }
+    return !in.bad();
+}
+
 } // namespace
+
+FileStatus readKvFile(std::istream& in, const Model& model, bool fileOnly, Fragment* out) {
+    CLocaleScope numbers;
+    FileStatus status = readHeader(in);
+    if (status != FileStatus::Ok)
+        return status;
+    Fragment frag;
+    BodyReader reader(model, out ? &frag : nullptr);
+    uint64_t atomLines = 0, bondLines = 0;
+    if (!readBody(in, reader, atomLines, bondLines))
+        return FileStatus::Invalid;
+    if (!fileOnly) {
+        std::lock_guard<std::mutex> lock(model.mutex);
+        atomLines += model.atoms.size();
+        bondLines += model.bonds.size();
+    }
+    if (int64_t(model.settings.maxAtoms) < int64_t(atomLines))
+        return FileStatus::AtomLimit;
+    if (int64_t(model.settings.maxBonds) < int64_t(bondLines))
+        return FileStatus::BondLimit;
+    if (out)
+        *out = std::move(frag);
+    return FileStatus::Ok;
+}
+
+bool writeKvFile(std::ostream& out, const AtomVector& atoms, const BondVector& bonds) {
+    std::string text;
+    {
+        CLocaleScope numbers;
+        if (!formatMolecule(atoms, bonds, text))
+            return false;
+    }
+    return bool(out << text);
+}
 
 bool Model::saveMolecule(const std::string& path) const {
     std::string text;
@@ -218,50 +292,7 @@ FileStatus Model::getFileStatus(const std::string& path, bool fileOnly) const {
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open())
         return FileStatus::CannotOpen;
-
-    CLocaleScope numbers;
-    std::string line;
-    if (!getline(in, line) || line != FILE_HEADER_PROGRAM)
-        return FileStatus::Invalid;
-    if (!getline(in, line))
-        return FileStatus::Invalid;
-    std::string_view words[2];
-    if (splitWords(line, words, 2) != 2 || words[0] != FILE_HEADER_VERSION)
-        return FileStatus::Invalid;
-    switch (compareVersion(words[1])) {
-    case VersionWord::NotANumber:
-        return FileStatus::Invalid;
-    case VersionWord::Newer:
-        return FileStatus::NewerVersion;
-    case VersionWord::Known:
-        break;
-    }
-
-    BodyReader reader(*this, nullptr);
-    uint64_t atomLines = 0, bondLines = 0;
-    while (getline(in, line)) {
-        if (!reader.line(line))
-            return FileStatus::Invalid;
-        if (line.size() >= 4) {
-            if (line.compare(0, 4, FILE_FIELD_ATOM) == 0)
-                ++atomLines;
-            else if (line.compare(0, 4, FILE_FIELD_BOND) == 0)
-                ++bondLines;
-        }
-    }
-    if (in.bad())
-        return FileStatus::Invalid;
-
-    if (!fileOnly) {
-        std::lock_guard<std::mutex> lock(mutex);
-        atomLines += atoms.size();
-        bondLines += bonds.size();
-    }
-    if (int64_t(settings.maxAtoms) < int64_t(atomLines))
-        return FileStatus::AtomLimit;
-    if (int64_t(settings.maxBonds) < int64_t(bondLines))
-        return FileStatus::BondLimit;
-    return FileStatus::Ok;
+    return readKvFile(in, *this, fileOnly, nullptr);
 }
 
 Fragment Model::loadFrag(const std::string& path) const {
@@ -277,10 +308,9 @@ Fragment Model::loadFrag(const std::string& path) const {
     getline(in, line);
     Fragment frag;
     BodyReader reader(*this, &frag);
-    while (getline(in, line)) {
-        if (!reader.line(line))
-            return {};
-    }
+    uint64_t atomLines = 0, bondLines = 0;
+    if (!readBody(in, reader, atomLines, bondLines))
+        return {};
     return frag;
 }
 

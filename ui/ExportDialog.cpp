@@ -12,15 +12,15 @@
 const char* const ExportDialog::KEY_CHARGE = "/user/export/charge";
 const char* const ExportDialog::KEY_MULTIPLICITY = "/user/export/multiplicity";
 
-wxString ExportDialog::keywordsKey(const KV::Chem::FormatInfo& format) {
+wxString ExportDialog::keywordsKey(const KV::IO::Format& format) {
     return "/user/export/" + wxString::FromUTF8(format.id) + "/keywords";
 }
 
-ExportDialog::ExportDialog(wxWindow* parent, const KV::Chem::FormatInfo& format_)
+ExportDialog::ExportDialog(wxWindow* parent, const KV::IO::Format& format_)
     : wxDialog(parent, wxID_ANY, "Export " + wxString::FromUTF8(format_.name)), format(format_) {
     wxConfigBase* config = wxConfigBase::Get();
     long c = 0, m = 1;
-    wxString k = wxString::FromUTF8(KV::Chem::defaultKeywords(format));
+    wxString k = wxString::FromUTF8(format.defaultKeywords);
     if (config) {
         config->Read(KEY_CHARGE, &c, 0);
         config->Read(KEY_MULTIPLICITY, &m, 1);
@@ -47,7 +47,7 @@ ExportDialog::ExportDialog(wxWindow* parent, const KV::Chem::FormatInfo& format_
     CentreOnParent();
 }
 
-void ExportDialog::fill(KV::Chem::WriteOptions& options, bool remember) const {
+void ExportDialog::fill(KV::IO::WriteOptions& options, bool remember) const {
     options.charge = charge->GetValue();
     options.multiplicity = multiplicity->GetValue();
     options.keywords = keywords->GetValue().utf8_string();
@@ -60,8 +60,8 @@ void ExportDialog::fill(KV::Chem::WriteOptions& options, bool remember) const {
     }
 }
 
-bool askQuantumOptions(wxWindow* parent, const KV::Chem::FormatInfo& format,
-                       KV::Chem::WriteOptions& options) {
+bool askQuantumOptions(wxWindow* parent, const KV::IO::Format& format,
+                       KV::IO::WriteOptions& options) {
     ExportDialog dialog(parent, format);
     if (dialog.ShowModal() != wxID_OK)
         return false;

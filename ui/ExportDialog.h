@@ -4,7 +4,7 @@
 
 #include <wx/dialog.h>
 
-#include "chem/Formats.h"
+#include "io/Registry.h"
 
 class wxSpinCtrl;
 class wxTextCtrl;
@@ -15,21 +15,21 @@ class ExportDialog : public wxDialog {
     static const char* const KEY_CHARGE;       // "/user/export/charge"
     static const char* const KEY_MULTIPLICITY; // "/user/export/multiplicity"
     // "/user/export/<format id>/keywords"
-    static wxString keywordsKey(const KV::Chem::FormatInfo& format);
+    static wxString keywordsKey(const KV::IO::Format& format);
 
-    ExportDialog(wxWindow* parent, const KV::Chem::FormatInfo& format);
+    ExportDialog(wxWindow* parent, const KV::IO::Format& format);
 
     // The answers; stores them when `remember` is set.
-    void fill(KV::Chem::WriteOptions& options, bool remember) const;
+    void fill(KV::IO::WriteOptions& options, bool remember) const;
 
     wxSpinCtrl* charge;
     wxSpinCtrl* multiplicity;
     wxTextCtrl* keywords;
 
   private:
-    const KV::Chem::FormatInfo& format;
+    const KV::IO::Format& format;
 };
 
 // Shows the dialog; false when it was cancelled.
-bool askQuantumOptions(wxWindow* parent, const KV::Chem::FormatInfo& format,
-                       KV::Chem::WriteOptions& options);
+bool askQuantumOptions(wxWindow* parent, const KV::IO::Format& format,
+                       KV::IO::WriteOptions& options);

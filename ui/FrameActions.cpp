@@ -14,9 +14,9 @@
 #include <wx/stdpaths.h>
 
 #include "EmbeddedImages.h"
-#include "chem/Formats.h"
 #include "interaction/Commands.h"
 #include "interaction/VulkanCanvas.h"
+#include "io/Registry.h"
 #include "shaping/Shaping.h"
 #include "ui/Frame.h"
 #include "ui/FrameChemistry.h"
@@ -162,7 +162,7 @@ void Frame::OnFile(wxCommandEvent& event) {
         }
         break;
     case wxID_OPEN: {
-        const std::string path = chooseFile(this, "Open", "", KV::Chem::readFilter(), wxFD_OPEN);
+        const std::string path = chooseFile(this, "Open", "", KV::IO::readFilter(), wxFD_OPEN);
         if (!path.empty()) {
             loadFile(path, true);
         }

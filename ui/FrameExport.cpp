@@ -9,10 +9,10 @@
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 
-#include "chem/Formats.h"
 #include "interaction/ChemistryCommands.h"
 #include "interaction/ModelCommand.h"
 #include "interaction/VulkanCanvas.h"
+#include "io/Registry.h"
 #include "ui/ExportDialog.h"
 #include "ui/Frame.h"
 
@@ -79,13 +79,13 @@ KV::Fragment snapshot(KV::Model& model) {
 } // namespace
 
 bool Frame::isForeignFile(const std::string& path) {
-    const KV::Chem::FormatInfo* format = KV::Chem::formatForPath(path);
-    return format && format->canRead && !KV::Chem::isNativeFormat(*format);
+    const KV::IO::Format* format = KV::IO::formatForPath(path);
+    return format && format->canRead && !KV::IO::isNativeFormat(*format);
 }
 
 // Reads a file of another format, or reports why it cannot be read; an empty fragment then.
-static KV::Chem::ReadResult readForeign(Frame& frame, const std::string& path) {
-    KV::Chem::ReadResult result = KV::Chem::readMoleculeFile(path, *frame.model);
+static KV::IO::ReadResult readForeign(Frame& frame, const std::string& path) {
+    KV::IO::ReadResult result = KV::IO::readMoleculeFile(path, *frame.model);
     switch (result.status) {
     case KV::FileStatus::Ok:
         break;
@@ -100,12 +100,12 @@ static KV::Chem::ReadResult readForeign(Frame& frame, const std::string& path) {
     return result;
 }
 
-static std::string withNotes(const std::string& message, const KV::Chem::ReadResult& result) {
+static std::string withNotes(const std::string& message, const KV::IO::ReadResult& result) {
     return result.notes.empty() ? message : message + " (" + result.notesText() + ")";
 }
 
 void Frame::loadForeignFile(const std::string& path, bool storeIt) {
-    KV::Chem::ReadResult result = readForeign(*this, path);
+    KV::IO::ReadResult result = readForeign(*this, path);
     if (!result.ok())
         return;
     if (submit(new LoadFragmentCommand(model, std::move(result.fragment)), storeIt)) {
@@ -123,7 +123,7 @@ void Frame::loadForeignFile(const std::string& path, bool storeIt) {
 }
 
 void Frame::insertForeignFile(const std::string& path) {
-    KV::Chem::ReadResult result = readForeign(*this, path);
+    KV::IO::ReadResult result = readForeign(*this, path);
     if (!result.ok()) {
         setStatus("Inserted nothing");
         return;
@@ -144,7 +144,7 @@ std::string Frame::proposedSaveName() {
 }
 
 void Frame::exportMolecule() {
-    const auto formats = KV::Chem::writeFilterFormats();
+    const auto formats = KV::IO::writeFilterFormats();
     wxConfigBase* config = wxConfigBase::Get();
     const std::string lastId =
         config ? config->Read(wx(KEY_EXPORT_FORMAT), "sdf").utf8_string() : "sdf";
@@ -156,7 +156,7 @@ void Frame::exportMolecule() {
         filename.empty() ? "Untitled" : wxFileName(wx(filename)).GetName().utf8_string();
 
     wxFileDialog dialog(this, "Export", "", wx(base + "." + formats[size_t(index)]->extensions[0]),
-                        wx(KV::Chem::writeFilter()), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+                        wx(KV::IO::writeFilter()), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     dialog.SetFilterIndex(index);
     if (dialog.ShowModal() != wxID_OK)
         return;
@@ -168,7 +168,7 @@ void Frame::exportMolecule() {
         return;
 
     // The extension decides; a name without a known one gets the chosen filter's.
-    const KV::Chem::FormatInfo* format = KV::Chem::formatForPath(path);
+    const KV::IO::Format* format = KV::IO::formatForPath(path);
     if (!format || !format->canWrite) {
         const int filter = dialog.GetFilterIndex();
         format = formats[size_t(filter >= 0 && size_t(filter) < formats.size() ? filter : index)];
@@ -177,12 +177,12 @@ void Frame::exportMolecule() {
     if (config)
         config->Write(wx(KEY_EXPORT_FORMAT), wx(format->id));
 
-    KV::Chem::WriteOptions options;
+    KV::IO::WriteOptions options;
     options.title = base;
     if (format->quantumInput && !askQuantumOptions(this, *format, options))
         return;
 
-    const std::string error = KV::Chem::writeMoleculeFile(path, *format, snapshot(*model), options);
+    const std::string error = KV::IO::writeMoleculeFile(path, *format, snapshot(*model), options);
     if (!error.empty()) {
         wxMessageBox(wx("Cannot export to this file:\n\n" + path + "\n\n" + sentence(error)),
                      "Error", wxOK | wxICON_ERROR, this);

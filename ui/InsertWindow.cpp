@@ -1,6 +1,6 @@
 #include "ui/InsertWindow.h"
 
-#include "chem/Formats.h"
+#include "io/Registry.h"
 
 #include <algorithm>
 
@@ -54,8 +54,7 @@ void InsertWindow::OnBrowse(wxCommandEvent& event) {
     if (slot < 0) {
         return;
     }
-    wxFileDialog dialog(this, "Open", "", "", wxString::FromUTF8(KV::Chem::readFilter()),
-                        wxFD_OPEN);
+    wxFileDialog dialog(this, "Open", "", "", wxString::FromUTF8(KV::IO::readFilter()), wxFD_OPEN);
     wxString path;
     if (dialog.ShowModal() == wxID_OK) {
         path = dialog.GetPath();

@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "chem/Converter.h"
+#include "io/Converter.h"
 #include "model/Model.h"
 
 namespace kvchem {
@@ -32,7 +32,7 @@ struct Outcome {
 inline Outcome convert(std::vector<std::string> args) {
     args.insert(args.begin(), "--convert");
     std::ostringstream out, err;
-    int status = KV::Chem::runConverter(args, std::string(KV_SOURCE_DIR) + "/resources", out, err);
+    int status = KV::IO::runConverter(args, std::string(KV_SOURCE_DIR) + "/resources", out, err);
     return {status, out.str(), err.str()};
 }
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "chem/Converter.h"
 #include "chem_support.h"
+#include "io/Converter.h"
 
 namespace {
 
@@ -98,14 +98,14 @@ TEST(Converter, BadArgumentsAreUsageErrors) {
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(lineCount(r.err), 1u) << r.err;
     }
-    EXPECT_TRUE(KV::Chem::wantsConversion({"--convert", "a", "b"}));
-    EXPECT_FALSE(KV::Chem::wantsConversion({"a.sdf", "--convert"}));
+    EXPECT_TRUE(KV::IO::wantsConversion({"--convert", "a", "b"}));
+    EXPECT_FALSE(KV::IO::wantsConversion({"a.sdf", "--convert"}));
 }
 
 TEST(Converter, AMissingConfigurationIsReported) {
     kvchem::Scratch dir;
     std::ostringstream out, err;
-    int status = KV::Chem::runConverter(
+    int status = KV::IO::runConverter(
         {"--convert", fixture("ethanol-rdkit.mol"), dir.path("x.sdf")}, dir.dir(), out, err);
     EXPECT_NE(status, 0);
     EXPECT_NE(err.str().find("config"), std::string::npos);

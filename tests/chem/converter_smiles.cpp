@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "chem/Converter.h"
 #include "chem_support.h"
+#include "io/Converter.h"
 
 namespace {
 

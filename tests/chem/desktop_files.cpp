@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/CommandLine.cpp"
-#include "chem/Formats.h"
+#include "io/Registry.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ std::string readText(const std::string& path) {
 // MIME types of the formats Korvane opens.
 std::set<std::string> readableTypes() {
     std::set<std::string> types;
-    for (const KV::Chem::FormatInfo& format : KV::Chem::formats()) {
+    for (const KV::IO::Format& format : KV::IO::formats()) {
         if (format.canRead && !format.mimeType.empty()) {
             types.insert(format.mimeType);
         }
@@ -74,7 +74,7 @@ TEST(DesktopFiles, PackageDeclaresEveryReadableTypeWithItsExtensions) {
         names.insert(type);
     }
     EXPECT_EQ(names, readableTypes());
-    for (const KV::Chem::FormatInfo& format : KV::Chem::formats()) {
+    for (const KV::IO::Format& format : KV::IO::formats()) {
         if (!format.canRead || format.mimeType.empty()) {
             continue;
         }
@@ -92,7 +92,7 @@ TEST(DesktopFiles, HelpListsEveryFormatWithItsExtensionsAndModes) {
     const char* argv[] = {"/usr/bin/korvane", "--help"};
     const CommandLine line = CommandLine::parse(2, argv);
     const std::string usage = line.usage();
-    for (const KV::Chem::FormatInfo& format : KV::Chem::formats()) {
+    for (const KV::IO::Format& format : KV::IO::formats()) {
         std::string extensions;
         for (const std::string& extension : format.extensions) {
             extensions += (extensions.empty() ? "\\*\\." : " \\*\\.") + extension;

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "chem/Formats.h"
 #include "chem_support.h"
+#include "io/Registry.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST(FormatsRead, FilesWrittenByOtherPrograms) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        KV::Chem::ReadResult r = KV::Chem::readMoleculeFile(fixture(c.file), *model);
+        KV::IO::ReadResult r = KV::IO::readMoleculeFile(fixture(c.file), *model);
         ASSERT_TRUE(r.ok()) << r.error;
         EXPECT_EQ(r.fragment.first.size(), c.atoms);
         EXPECT_EQ(r.fragment.second.size(), c.bonds);
@@ -59,26 +59,26 @@ TEST(FormatsRead, FilesWrittenByOtherPrograms) {
 }
 
 TEST(FormatsRead, ExtensionsChooseTheFormatInAnyCase) {
-    EXPECT_EQ(KV::Chem::formatForPath("/a/b/X.SDF")->id, "sdf");
-    EXPECT_EQ(KV::Chem::formatForPath("x.Mol2")->id, "mol2");
-    EXPECT_EQ(KV::Chem::formatForPath("dir.pdb/x.gjf")->id, "gaussian");
-    EXPECT_EQ(KV::Chem::formatForPath("x.kv")->id, "kv");
-    EXPECT_EQ(KV::Chem::formatForPath("x.txt"), nullptr);
-    EXPECT_EQ(KV::Chem::formatForPath("sdf"), nullptr);
-    EXPECT_EQ(KV::Chem::formatForPath(".sdf"), nullptr);
+    EXPECT_EQ(KV::IO::formatForPath("/a/b/X.SDF")->id, "sdf");
+    EXPECT_EQ(KV::IO::formatForPath("x.Mol2")->id, "mol2");
+    EXPECT_EQ(KV::IO::formatForPath("dir.pdb/x.gjf")->id, "gaussian");
+    EXPECT_EQ(KV::IO::formatForPath("x.kv")->id, "kv");
+    EXPECT_EQ(KV::IO::formatForPath("x.txt"), nullptr);
+    EXPECT_EQ(KV::IO::formatForPath("sdf"), nullptr);
+    EXPECT_EQ(KV::IO::formatForPath(".sdf"), nullptr);
 }
 
 TEST(FormatsRead, ElementsTheConfigurationLacksRefuseTheFileAndAreNamed) {
     KV::Settings settings;
     auto model = kvchem::programModel(settings);
-    KV::Chem::ReadResult r = KV::Chem::readMoleculeFile(fixture("zinc-chloride.mol"), *model);
+    KV::IO::ReadResult r = KV::IO::readMoleculeFile(fixture("zinc-chloride.mol"), *model);
     EXPECT_EQ(r.status, KV::FileStatus::Invalid);
     EXPECT_NE(r.error.find("Zn"), std::string::npos) << r.error;
     EXPECT_EQ(r.error.find("Cl"), std::string::npos) << "chlorine is configured: " << r.error;
     EXPECT_TRUE(r.fragment.first.empty());
 
     std::istringstream xyz("3\n\nU 0 0 0\nXe 3 0 0\nC 0 3 0\n");
-    r = KV::Chem::readMolecule(xyz, *KV::Chem::formatById("xyz"), *model);
+    r = KV::IO::readMolecule(xyz, *KV::IO::formatById("xyz"), *model);
     EXPECT_EQ(r.error, "the elements U and Xe are not in the configuration");
 }
 
@@ -97,7 +97,7 @@ TEST(FormatsRead, BondsTheRulesRefuseAreLeftOutAndCounted) {
                             "  1  4  2  0\n"
                             "M  END\n";
     std::istringstream in(mol);
-    KV::Chem::ReadResult r = KV::Chem::readMolecule(in, *KV::Chem::formatById("mol"), *model);
+    KV::IO::ReadResult r = KV::IO::readMolecule(in, *KV::IO::formatById("mol"), *model);
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.fragment.first.size(), 4u);
     EXPECT_EQ(r.fragment.second.size(), 1u);
@@ -154,8 +154,7 @@ TEST(FormatsRead, MalformedFilesAreRefusedWithAReason) {
         SCOPED_TRACE(std::string(c.format) + ": " + c.text);
         std::istringstream in(c.text);
         const auto start = std::chrono::steady_clock::now();
-        KV::Chem::ReadResult r =
-            KV::Chem::readMolecule(in, *KV::Chem::formatById(c.format), *model);
+        KV::IO::ReadResult r = KV::IO::readMolecule(in, *KV::IO::formatById(c.format), *model);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
         EXPECT_EQ(int(r.status), int(c.status)) << r.error;
         EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
@@ -194,13 +193,12 @@ TEST(FormatsRead, CoordinatesAroundDoubleBondsAreNoStereoMarks) {
                                  "M  END\n";
     for (const std::string& text : {ethene3d, butene2d}) {
         std::istringstream in(text);
-        KV::Chem::ReadResult r = KV::Chem::readMolecule(in, *KV::Chem::formatById("mol"), *model);
+        KV::IO::ReadResult r = KV::IO::readMolecule(in, *KV::IO::formatById("mol"), *model);
         ASSERT_TRUE(r.ok()) << r.error;
         EXPECT_EQ(r.notesText().find("stereo"), std::string::npos)
             << r.title << ": " << r.notesText();
     }
-    KV::Chem::ReadResult wedged =
-        KV::Chem::readMoleculeFile(fixture("alanine-charged.mol"), *model);
+    KV::IO::ReadResult wedged = KV::IO::readMoleculeFile(fixture("alanine-charged.mol"), *model);
     EXPECT_NE(wedged.notesText().find("stereo marks were not kept"), std::string::npos);
 }
 
@@ -219,7 +217,7 @@ TEST(FormatsRead, LimitsApplyToTheFileAsForKorvaneFiles) {
         {"pyridine-aromatic.mol", KV::FileStatus::Ok},
     };
     for (const Case& c : cases) {
-        KV::Chem::ReadResult r = KV::Chem::readMoleculeFile(fixture(c.file), *model);
+        KV::IO::ReadResult r = KV::IO::readMoleculeFile(fixture(c.file), *model);
         EXPECT_EQ(int(r.status), int(c.status)) << c.file;
         EXPECT_EQ(r.fragment.first.empty(), c.status != KV::FileStatus::Ok) << c.file;
     }
@@ -229,17 +227,17 @@ TEST(FormatsRead, PathsThatAreNoMoleculeFiles) {
     KV::Settings settings;
     auto model = kvchem::programModel(settings);
     kvchem::Scratch dir;
-    EXPECT_EQ(KV::Chem::readMoleculeFile(dir.path("missing.sdf"), *model).status,
+    EXPECT_EQ(KV::IO::readMoleculeFile(dir.path("missing.sdf"), *model).status,
               KV::FileStatus::CannotOpen);
     std::filesystem::create_directory(dir.path("folder.sdf"));
-    EXPECT_EQ(KV::Chem::readMoleculeFile(dir.path("folder.sdf"), *model).status,
+    EXPECT_EQ(KV::IO::readMoleculeFile(dir.path("folder.sdf"), *model).status,
               KV::FileStatus::CannotOpen);
     std::ofstream(dir.path("notes.txt")) << "hello\n";
-    EXPECT_EQ(KV::Chem::readMoleculeFile(dir.path("notes.txt"), *model).status,
+    EXPECT_EQ(KV::IO::readMoleculeFile(dir.path("notes.txt"), *model).status,
               KV::FileStatus::Invalid);
     // Korvane's own files go through the model's reader, statuses and all.
-    KV::Chem::ReadResult kv = KV::Chem::readMoleculeFile(
-        std::string(KV_SOURCE_DIR) + "/tests/fixtures/ethanol.kv", *model);
+    KV::IO::ReadResult kv =
+        KV::IO::readMoleculeFile(std::string(KV_SOURCE_DIR) + "/tests/fixtures/ethanol.kv", *model);
     ASSERT_TRUE(kv.ok());
     EXPECT_EQ(
         kv.fragment.first.size(),

@@ -8,20 +8,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "chem/Formats.h"
 #include "chem_support.h"
+#include "io/Registry.h"
 
 namespace {
 
 using kvchem::fixture;
 using kvchem::orders;
 
-const KV::Chem::FormatInfo& format(const char* id) {
-    return *KV::Chem::formatById(id);
+const KV::IO::Format& format(const char* id) {
+    return *KV::IO::formatById(id);
 }
 
-KV::Chem::WriteOptions titled(const std::string& title) {
-    KV::Chem::WriteOptions o;
+KV::IO::WriteOptions titled(const std::string& title) {
+    KV::IO::WriteOptions o;
     o.title = title;
     return o;
 }
@@ -35,9 +35,9 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-std::string write(const char* id, const KV::Fragment& f, const KV::Chem::WriteOptions& o = {}) {
+std::string write(const char* id, const KV::Fragment& f, const KV::IO::WriteOptions& o = {}) {
     std::ostringstream out;
-    EXPECT_EQ(KV::Chem::writeMolecule(out, format(id), f, o), "");
+    EXPECT_EQ(KV::IO::writeMolecule(out, format(id), f, o), "");
     return out.str();
 }
 
@@ -72,10 +72,10 @@ TEST(FormatsWrite, RoundTripsKeepWhatEachFormatHolds) {
     KV::Settings settings;
     auto model = kvchem::programModel(settings);
     // Single, double and triple bonds, a ring and a halogen.
-    KV::Chem::ReadResult source =
-        KV::Chem::readMoleculeFile(fixture("propiolamide-obabel.sdf"), *model);
+    KV::IO::ReadResult source =
+        KV::IO::readMoleculeFile(fixture("propiolamide-obabel.sdf"), *model);
     ASSERT_TRUE(source.ok());
-    KV::Chem::ReadResult ring = KV::Chem::readMoleculeFile(fixture("phenol-obabel.mol2"), *model);
+    KV::IO::ReadResult ring = KV::IO::readMoleculeFile(fixture("phenol-obabel.mol2"), *model);
     ASSERT_TRUE(ring.ok());
     struct Case {
         const char* id;
@@ -90,8 +90,8 @@ TEST(FormatsWrite, RoundTripsKeepWhatEachFormatHolds) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.id);
             const std::string path = dir.path(std::string("out.") + format(c.id).extensions[0]);
-            ASSERT_EQ(KV::Chem::writeMoleculeFile(path, format(c.id), *frag, titled("name")), "");
-            KV::Chem::ReadResult back = KV::Chem::readMoleculeFile(path, *model);
+            ASSERT_EQ(KV::IO::writeMoleculeFile(path, format(c.id), *frag, titled("name")), "");
+            KV::IO::ReadResult back = KV::IO::readMoleculeFile(path, *model);
             ASSERT_TRUE(back.ok()) << back.error;
             if (c.bonds) {
                 expectSameMolecule(*frag, back.fragment, c.tolerance, c.orders);
@@ -123,7 +123,7 @@ TEST(FormatsWrite, MdlSwitchesToV3000AboveNineHundredNinetyNineAtoms) {
     EXPECT_NE(text.find("M  V30 COUNTS 1200 1199 0 0 0"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 12), "M  END\n$$$$\n");
     std::istringstream in(text);
-    KV::Chem::ReadResult back = KV::Chem::readMolecule(in, format("sdf"), *model);
+    KV::IO::ReadResult back = KV::IO::readMolecule(in, format("sdf"), *model);
     ASSERT_TRUE(back.ok()) << back.error;
     expectSameMolecule(chain, back.fragment, 1e-3f, true);
 
@@ -136,7 +136,7 @@ TEST(FormatsWrite, MdlSwitchesToV3000AboveNineHundredNinetyNineAtoms) {
     const std::string text2 = write("mol", far);
     EXPECT_NE(text2.find("V3000"), std::string::npos);
     std::istringstream in2(text2);
-    KV::Chem::ReadResult back2 = KV::Chem::readMolecule(in2, format("mol"), *model);
+    KV::IO::ReadResult back2 = KV::IO::readMolecule(in2, format("mol"), *model);
     ASSERT_TRUE(back2.ok()) << back2.error;
     EXPECT_FLOAT_EQ(back2.fragment.first[0]->position.x, 2.5e9f);
 }
@@ -162,7 +162,7 @@ TEST(FormatsWrite, MdlAndCmlMarkAtomsSoReadersAddNoHydrogens) {
     EXPECT_NE(cml.find("<bond atomRefs2=\"a1 a2\" order=\"2\"/>"), std::string::npos);
 
     // A saturated molecule needs no marks.
-    KV::Chem::ReadResult ethanol = KV::Chem::readMoleculeFile(fixture("ethanol-rdkit.mol"), *model);
+    KV::IO::ReadResult ethanol = KV::IO::readMoleculeFile(fixture("ethanol-rdkit.mol"), *model);
     for (const std::string& line : lines(write("mol", ethanol.fragment)))
         if (line.size() > 60) {
             EXPECT_EQ(line.substr(48, 3), "  0") << line;
@@ -172,7 +172,7 @@ TEST(FormatsWrite, MdlAndCmlMarkAtomsSoReadersAddNoHydrogens) {
 TEST(FormatsWrite, PdbAndXyzLayouts) {
     KV::Settings settings;
     auto model = kvchem::programModel(settings);
-    KV::Chem::ReadResult r = KV::Chem::readMoleculeFile(fixture("propiolamide-obabel.sdf"), *model);
+    KV::IO::ReadResult r = KV::IO::readMoleculeFile(fixture("propiolamide-obabel.sdf"), *model);
     ASSERT_TRUE(r.ok());
     auto pdb = lines(write("pdb", r.fragment, titled("propiolamide")));
     size_t hetatm = 0, conect = 0;
@@ -205,8 +205,7 @@ TEST(FormatsWrite, PdbAndXyzLayouts) {
 TEST(FormatsWrite, QuantumChemistryInputsFollowTheirLayouts) {
     KV::Settings settings;
     auto model = kvchem::programModel(settings);
-    KV::Chem::ReadResult water =
-        KV::Chem::readMoleculeFile(fixture("water-two-frames.xyz"), *model);
+    KV::IO::ReadResult water = KV::IO::readMoleculeFile(fixture("water-two-frames.xyz"), *model);
     ASSERT_TRUE(water.ok());
 
     auto g = lines(write("gaussian", water.fragment, titled("water")));
@@ -219,7 +218,7 @@ TEST(FormatsWrite, QuantumChemistryInputsFollowTheirLayouts) {
     EXPECT_EQ(g[5].substr(0, 2), "O ");
     EXPECT_EQ(g[8], "") << "ends with a blank line";
 
-    KV::Chem::WriteOptions cation{"", 1, 2, "# HF/STO-3G SP"};
+    KV::IO::WriteOptions cation{"", 1, 2, "# HF/STO-3G SP"};
     g = lines(write("gaussian", water.fragment, cation));
     EXPECT_EQ(g[0], "# HF/STO-3G SP");
     EXPECT_FALSE(g[2].empty()) << "the title may not be empty";
@@ -244,8 +243,8 @@ TEST(FormatsWrite, QuantumChemistryInputsFollowTheirLayouts) {
     } bad[] = {{0, 2}, {1, 1}, {0, 0}, {0, 13}, {11, 1}};
     for (const Bad& b : bad) {
         std::ostringstream out;
-        EXPECT_NE(KV::Chem::writeMolecule(out, format("orca"), water.fragment,
-                                          {"", b.charge, b.multiplicity, ""}),
+        EXPECT_NE(KV::IO::writeMolecule(out, format("orca"), water.fragment,
+                                        {"", b.charge, b.multiplicity, ""}),
                   "")
             << b.charge << " " << b.multiplicity;
     }
@@ -254,7 +253,7 @@ TEST(FormatsWrite, QuantumChemistryInputsFollowTheirLayouts) {
 TEST(FormatsWrite, NumbersUseADecimalPointUnderAnyLocale) {
     KV::Settings settings;
     auto model = kvchem::programModel(settings);
-    KV::Chem::ReadResult r = KV::Chem::readMoleculeFile(fixture("ethanol-rdkit.mol"), *model);
+    KV::IO::ReadResult r = KV::IO::readMoleculeFile(fixture("ethanol-rdkit.mol"), *model);
     ASSERT_TRUE(r.ok());
     const char* previous = std::setlocale(LC_ALL, nullptr);
     const std::string saved = previous ? previous : "C";
@@ -269,9 +268,9 @@ TEST(FormatsWrite, NumbersUseADecimalPointUnderAnyLocale) {
     for (const char* id : {"mol", "pdb", "xyz", "cml", "gaussian", "orca", "kv"})
         EXPECT_EQ(write(id, r.fragment).find(','), std::string::npos) << id;
     std::ostringstream sdf;
-    KV::Chem::writeMolecule(sdf, format("sdf"), r.fragment, {});
+    KV::IO::writeMolecule(sdf, format("sdf"), r.fragment, {});
     std::istringstream in(sdf.str());
-    KV::Chem::ReadResult back = KV::Chem::readMolecule(in, format("sdf"), *model);
+    KV::IO::ReadResult back = KV::IO::readMolecule(in, format("sdf"), *model);
     std::setlocale(LC_ALL, saved.c_str());
     ASSERT_TRUE(back.ok()) << back.error;
     EXPECT_NEAR(back.fragment.first[1]->position.x, r.fragment.first[1]->position.x, 1e-4f);
@@ -280,18 +279,17 @@ TEST(FormatsWrite, NumbersUseADecimalPointUnderAnyLocale) {
 TEST(FormatsWrite, AFailedWriteLeavesTheOldFileAndNoOther) {
     KV::Settings settings;
     auto model = kvchem::programModel(settings);
-    KV::Chem::ReadResult r = KV::Chem::readMoleculeFile(fixture("ethanol-rdkit.mol"), *model);
+    KV::IO::ReadResult r = KV::IO::readMoleculeFile(fixture("ethanol-rdkit.mol"), *model);
     ASSERT_TRUE(r.ok());
     kvchem::Scratch dir;
     const std::string path = dir.path("old.gjf");
     std::ofstream(path) << "old contents\n";
     // Refused before anything is written: an impossible multiplicity.
-    EXPECT_NE(KV::Chem::writeMoleculeFile(path, format("gaussian"), r.fragment, {"", 0, 2, ""}),
-              "");
+    EXPECT_NE(KV::IO::writeMoleculeFile(path, format("gaussian"), r.fragment, {"", 0, 2, ""}), "");
     EXPECT_EQ(kvchem::readFile(path), "old contents\n");
     EXPECT_EQ(dir.count(), 1u);
     // Nothing to write.
-    EXPECT_NE(KV::Chem::writeMoleculeFile(dir.path("empty.sdf"), format("sdf"), {}, {}), "");
+    EXPECT_NE(KV::IO::writeMoleculeFile(dir.path("empty.sdf"), format("sdf"), {}, {}), "");
     EXPECT_EQ(dir.count(), 1u);
     // A directory that cannot be written to.
     if (::geteuid() != 0) {
@@ -299,15 +297,14 @@ TEST(FormatsWrite, AFailedWriteLeavesTheOldFileAndNoOther) {
         std::filesystem::permissions(dir.path("locked"), std::filesystem::perms::owner_read |
                                                              std::filesystem::perms::owner_exec);
         EXPECT_NE(
-            KV::Chem::writeMoleculeFile(dir.path("locked/x.sdf"), format("sdf"), r.fragment, {}),
-            "");
+            KV::IO::writeMoleculeFile(dir.path("locked/x.sdf"), format("sdf"), r.fragment, {}), "");
         EXPECT_TRUE(std::filesystem::is_empty(dir.path("locked")));
     }
     // A successful write replaces the file and keeps its permissions.
     std::filesystem::permissions(path, std::filesystem::perms::owner_read |
                                            std::filesystem::perms::owner_write |
                                            std::filesystem::perms::group_read);
-    EXPECT_EQ(KV::Chem::writeMoleculeFile(path, format("gaussian"), r.fragment, {}), "");
+    EXPECT_EQ(KV::IO::writeMoleculeFile(path, format("gaussian"), r.fragment, {}), "");
     EXPECT_EQ(kvchem::readFile(path).substr(0, 1), "#");
     EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
@@ -320,7 +317,7 @@ TEST(FormatsWrite, SymbolicLinksAreFollowedToTheirTargets) {
     namespace fs = std::filesystem;
     KV::Settings settings;
     auto model = kvchem::programModel(settings);
-    KV::Chem::ReadResult r = KV::Chem::readMoleculeFile(fixture("ethanol-rdkit.mol"), *model);
+    KV::IO::ReadResult r = KV::IO::readMoleculeFile(fixture("ethanol-rdkit.mol"), *model);
     ASSERT_TRUE(r.ok());
     kvchem::Scratch dir;
     fs::create_directory(dir.path("sub"));
@@ -336,37 +333,36 @@ TEST(FormatsWrite, SymbolicLinksAreFollowedToTheirTargets) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.link);
         fs::create_symlink(c.leadsTo, dir.path(c.link));
-        const KV::Chem::FormatInfo& f = *KV::Chem::formatForPath(c.link);
-        EXPECT_EQ(KV::Chem::writeMoleculeFile(dir.path(c.link), f, r.fragment, {}), "");
+        const KV::IO::Format& f = *KV::IO::formatForPath(c.link);
+        EXPECT_EQ(KV::IO::writeMoleculeFile(dir.path(c.link), f, r.fragment, {}), "");
         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.path(c.link))));
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path(c.target))));
         EXPECT_FALSE(kvchem::readFile(dir.path(c.target)).empty());
     }
     fs::create_symlink("loop-b.sdf", dir.path("loop-a.sdf"));
     fs::create_symlink("loop-a.sdf", dir.path("loop-b.sdf"));
-    EXPECT_NE(KV::Chem::writeMoleculeFile(dir.path("loop-a.sdf"), format("sdf"), r.fragment, {}),
-              "");
+    EXPECT_NE(KV::IO::writeMoleculeFile(dir.path("loop-a.sdf"), format("sdf"), r.fragment, {}), "");
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.path("loop-a.sdf"))));
 }
 
 TEST(FormatsWrite, TheRegistryDescribesEveryFormatOnce) {
     std::set<std::string> ids, extensions;
-    for (const auto& f : KV::Chem::formats()) {
+    for (const auto& f : KV::IO::formats()) {
         EXPECT_TRUE(ids.insert(f.id).second) << f.id;
         EXPECT_TRUE(f.canRead || f.canWrite) << f.id;
         for (const auto& e : f.extensions)
             EXPECT_TRUE(extensions.insert(e).second) << e;
     }
-    EXPECT_EQ(KV::Chem::formatById("sdf")->mimeType, "chemical/x-mdl-sdfile");
-    EXPECT_EQ(KV::Chem::formatById("kv")->mimeType, "application/x-korvane");
+    EXPECT_EQ(KV::IO::formatById("sdf")->mimeType, "chemical/x-mdl-sdfile");
+    EXPECT_EQ(KV::IO::formatById("kv")->mimeType, "application/x-korvane");
     // One filter entry per format, with the readable ones first in one entry.
-    EXPECT_EQ(KV::Chem::readFilter().substr(0, 37), "All molecule files (*.kv;*.mol;*.sdf;");
-    const std::string rf = KV::Chem::readFilter();
+    EXPECT_EQ(KV::IO::readFilter().substr(0, 37), "All molecule files (*.kv;*.mol;*.sdf;");
+    const std::string rf = KV::IO::readFilter();
     const size_t readEntries = size_t(std::count(rf.begin(), rf.end(), '|') + 1) / 2;
-    EXPECT_EQ(readEntries, KV::Chem::readFilterFormats().size());
-    const std::string wf = KV::Chem::writeFilter();
+    EXPECT_EQ(readEntries, KV::IO::readFilterFormats().size());
+    const std::string wf = KV::IO::writeFilter();
     EXPECT_EQ(size_t(std::count(wf.begin(), wf.end(), '|') + 1) / 2,
-              KV::Chem::writeFilterFormats().size());
+              KV::IO::writeFilterFormats().size());
     EXPECT_NE(wf.find("Gaussian input (*.gjf;*.com)|*.gjf;*.com"), std::string::npos);
 }
 

@@ -11,8 +11,8 @@
 #include <wx/slider.h>
 #include <wx/stattext.h>
 
-#include "chem/Formats.h"
 #include "gui/support/GuiTest.h"
+#include "io/Registry.h"
 #include "shaping/Shaping.h"
 #include "ui/ControlsWindow.h"
 #include "ui/ElementsWindow.h"
@@ -223,7 +223,7 @@ TEST_F(InsertWindowTest, SlotsInsertTheirFilesAndEmptySlotsResetTheOffset) {
     click(wxWindow::FindWindowById(w->getBrowseId(2), w));
     EXPECT_EQ(message, "Open");
     // Every readable format, the same list as File > Open.
-    EXPECT_EQ(wildcard, KV::Chem::readFilter());
+    EXPECT_EQ(wildcard, KV::IO::readFilter());
     EXPECT_NE(wildcard.find("Korvane (*.kv)|*.kv"), std::string::npos);
     EXPECT_EQ(w->getLabel(2)->GetLabel(), "None");
     EXPECT_TRUE(w->getPath(2).empty());

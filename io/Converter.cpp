@@ -1,5 +1,6 @@
-// The command-line converter.
-#include "Converter.h"
+// The command-line converter: any format the registry reads (or a SMILES string) into any format
+// it writes.
+#include "io/Converter.h"
 
 #include <cctype>
 #include <cerrno>
@@ -8,10 +9,13 @@
 #include <exception>
 #include <memory>
 
-#include "CleanUp.h"
-#include "Smiles.h"
+#include "chem/CleanUp.h"
+#include "chem/Smiles.h"
 
-namespace KV::Chem {
+namespace KV::IO {
+
+using Chem::CleanUp;
+using Chem::ModelCleanUp;
 
 namespace {
 
@@ -59,7 +63,7 @@ ReadResult readInput(const std::string& input, const Model& model) {
         return readMoleculeFile(input, model);
     ReadResult result;
     const std::string smiles = input.substr(SMILES_INPUT_PREFIX.size());
-    Built built = smilesTo3D(smiles, model);
+    Chem::Built built = Chem::smilesTo3D(smiles, model);
     if (!built.ok()) {
         result.status = FileStatus::Invalid;
         result.error = built.error;
@@ -89,8 +93,8 @@ std::string cleanUpFragment(Fragment& fragment) {
         for (size_t i = 0; i < fragment.first.size() && i < positions.size(); ++i)
             fragment.first[i]->position = positions[i];
     }
-    std::string text = describeCleanUp(cleanUp.forceField(), cleanUp.converged(), cleanUp.steps(),
-                                       cleanUp.energy());
+    std::string text = Chem::describeCleanUp(cleanUp.forceField(), cleanUp.converged(),
+                                             cleanUp.steps(), cleanUp.energy());
     if (!text.empty())
         text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
     return text;
@@ -142,12 +146,11 @@ int runConverter(const std::vector<std::string>& args, const std::string& resour
     const std::string& input = files[0];
     const std::string& output = files[1];
 
-    const FormatInfo* inFormat = formatForPath(input);
-    if (!isSmilesInput(input) && (!inFormat || !inFormat->canRead)) {
+    if (!isSmilesInput(input) && !readsExtension(input)) {
         err << input << ": Korvane does not read files with this extension\n";
         return 1;
     }
-    const FormatInfo* outFormat = formatForPath(output);
+    const Format* outFormat = formatForPath(output);
     if (!outFormat || !outFormat->canWrite) {
         err << output << ": Korvane does not write files with this extension\n";
         return 1;
@@ -201,4 +204,4 @@ int runConverter(const std::vector<std::string>& args, const std::string& resour
     return 0;
 }
 
-} // namespace KV::Chem
+} // namespace KV::IO

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "Formats.h"
+#include "io/Registry.h"
+#include "model/Model.h"
 
-namespace KV::Chem {
+namespace KV::IO {
 
 // True when the program's arguments ask for a conversion (the first one is "--convert").
 bool wantsConversion(const std::vector<std::string>& args);
@@ -36,4 +37,4 @@ ReadResult readInput(const std::string& input, const Model& model);
 int runConverter(const std::vector<std::string>& args, const std::string& resourceDir,
                  std::ostream& out, std::ostream& err);
 
-} // namespace KV::Chem
+} // namespace KV::IO

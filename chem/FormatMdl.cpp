@@ -1,0 +1,227 @@
+// MDL molfiles and SD files. Reading takes the first record through RDKit's parser (the others
+// are counted); writing is Korvane's own fixed layout, V2000 where the molecule fits its columns
+// and V3000 otherwise.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <ostream>
+#include <unordered_map>
+
+#include <GraphMol/FileParsers/FileParsers.h>
+#include <GraphMol/PeriodicTable.h>
+#include <GraphMol/RWMol.h>
+
+#include "FormatSupport.h"
+
+namespace KV::Chem {
+
+namespace {
+
+IO::ReadResult readMdl(std::string_view text, const Model& model) {
+    Lines lines(text);
+    // The first record ends at the first "$$$$" line; the others are counted.
+    size_t end = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (startsWith(lines[i], "$$$$")) {
+            end = i;
+            break;
+        }
+    size_t further = 0;
+    bool content = false;
+    for (size_t i = end + 1; i < lines.size(); ++i) {
+        if (startsWith(lines[i], "$$$$")) {
+            further += content;
+            content = false;
+        } else if (!trim(lines[i]).empty()) {
+            content = true;
+        }
+    }
+    further += content;
+
+    if (end < 4)
+        return invalid("it ends before the counts line of its first record");
+    const std::string_view counts = lines[3];
+    size_t atoms = 0, bonds = 0;
+    if (counts.find("V3000") != std::string_view::npos) {
+        bool found = false;
+        for (size_t i = 4; i < end && !found; ++i) {
+            if (!startsWith(lines[i], "M  V30 COUNTS"))
+                continue;
+            auto w = words(lines[i]);
+            if (w.size() < 5 || !parseCount(w[3], atoms) || !parseCount(w[4], bonds))
+                return invalid("its V3000 counts line is not readable");
+            found = true;
+        }
+        if (!found)
+            return invalid("it has no V3000 counts line");
+    } else {
+        if (counts.size() < 6 || !parseCount(counts.substr(0, 3), atoms) ||
+            !parseCount(counts.substr(3, 3), bonds))
+            return invalid("its counts line is not readable");
+        if (end - 4 < atoms + bonds)
+            return invalid("it holds fewer atom and bond lines than its counts line says");
+    }
+    IO::ReadResult limited;
+    if (overLimits(atoms, bonds, model, limited))
+        return limited;
+
+    std::string block;
+    for (size_t i = 0; i < end; ++i) {
+        block.append(lines[i]);
+        block += '\n';
+    }
+    if (block.find("M  END") == std::string::npos)
+        block += "M  END\n";
+    std::string error;
+    auto mol = parseWithRDKit(
+        [](const std::string& b) { return RDKit::MolBlockToMol(b, false, false, true); }, block,
+        error, "MDL record");
+    if (!mol)
+        return invalid(error);
+    if (mol->getNumAtoms() != atoms)
+        return invalid("its atom block does not match its counts line");
+    return finishRead(std::move(mol), model, further, "record", false, lines[0]);
+}
+
+IO::ReadResult readMdlStream(std::istream& in, const Model& model) {
+    return readText(in, model, readMdl);
+}
+
+// The MDL valence field: written only where a reader would otherwise add implicit hydrogens,
+// that is where the bond orders do not add up to one of the element's usual valences. Every
+// hydrogen of the molecule is an atom of its own.
+std::vector<int> valenceFields(const Indexed& m) {
+    std::vector<int> sums(m.atoms.size(), 0);
+    for (size_t k = 0; k < m.ends.size(); ++k) {
+        sums[m.ends[k].first - 1] += m.orders[k];
+        sums[m.ends[k].second - 1] += m.orders[k];
+    }
+    std::vector<int> fields(m.atoms.size(), 0);
+    const RDKit::PeriodicTable* table = RDKit::PeriodicTable::getTable();
+    std::unordered_map<std::string, std::vector<int>> valences;
+    for (size_t i = 0; i < m.atoms.size(); ++i) {
+        auto it = valences.find(m.symbols[i]);
+        if (it == valences.end()) {
+            std::vector<int> list;
+            try {
+                list = table->getValenceList(m.symbols[i]);
+            } catch (const std::exception&) {
+            }
+            it = valences.emplace(m.symbols[i], list).first;
+        }
+        const std::vector<int>& list = it->second;
+        const bool usual =
+            std::find(list.begin(), list.end(), sums[i]) != list.end() ||
+            (!list.empty() && list.front() == -1) ||
+            std::all_of(list.begin(), list.end(), [&](int v) { return v < sums[i]; });
+        if (!usual)
+            fields[i] = sums[i] == 0 ? 15 : sums[i];
+    }
+    return fields;
+}
+
+void writeRecord(std::ostream& out, const Indexed& m, const IO::WriteOptions& o) {
+    char buf[256];
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    std::strftime(buf, sizeof buf, "%m%d%y%H%M", &tm);
+    out << oneLine(o.title, 80) << "\n  Korvane " << buf << "3D\n\n";
+    const std::vector<int> valence = valenceFields(m);
+    const size_t na = m.atoms.size(), nb = m.ends.size();
+    // The fixed columns of V2000 hold 999 atoms and bonds and coordinates of ten characters;
+    // anything larger is written as V3000, which has neither limit.
+    const bool fits =
+        na <= 999 && nb <= 999 && std::all_of(m.atoms.begin(), m.atoms.end(), [](const AtomPtr& a) {
+            const glm::vec3& p = a->position;
+            return std::fabs(p.x) < 9999.0f && std::fabs(p.y) < 9999.0f && std::fabs(p.z) < 9999.0f;
+        });
+    if (fits) {
+        std::snprintf(buf, sizeof buf, "%3zu%3zu  0  0  0  0  0  0  0  0999 V2000\n", na, nb);
+        out << buf;
+        for (size_t i = 0; i < na; ++i) {
+            const glm::vec3& p = m.atoms[i]->position;
+            std::snprintf(buf, sizeof buf,
+                          "%10.4f%10.4f%10.4f %-3s 0  0  0  0  0%3d  0  0  0  0  0  0\n",
+                          double(p.x), double(p.y), double(p.z), m.symbols[i].c_str(), valence[i]);
+            out << buf;
+        }
+        for (size_t k = 0; k < nb; ++k) {
+            std::snprintf(buf, sizeof buf, "%3zu%3zu%3d  0\n", m.ends[k].first, m.ends[k].second,
+                          m.orders[k]);
+            out << buf;
+        }
+    } else {
+        out << "  0  0  0     0  0            999 V3000\n";
+        out << "M  V30 BEGIN CTAB\n";
+        out << "M  V30 COUNTS " << na << " " << nb << " 0 0 0\n";
+        out << "M  V30 BEGIN ATOM\n";
+        for (size_t i = 0; i < na; ++i) {
+            const glm::vec3& p = m.atoms[i]->position;
+            std::snprintf(buf, sizeof buf, "M  V30 %zu %s %.4f %.4f %.4f 0", i + 1,
+                          m.symbols[i].c_str(), double(p.x), double(p.y), double(p.z));
+            out << buf;
+            if (valence[i] != 0)
+                out << " VAL=" << (valence[i] == 15 ? -1 : valence[i]);
+            out << "\n";
+        }
+        out << "M  V30 END ATOM\n";
+        if (nb > 0) {
+            out << "M  V30 BEGIN BOND\n";
+            for (size_t k = 0; k < nb; ++k) {
+                std::snprintf(buf, sizeof buf, "M  V30 %zu %d %zu %zu\n", k + 1, m.orders[k],
+                              m.ends[k].first, m.ends[k].second);
+                out << buf;
+            }
+            out << "M  V30 END BOND\n";
+        }
+        out << "M  V30 END CTAB\n";
+    }
+    out << "M  END\n";
+}
+
+std::string writeMol(std::ostream& out, const Fragment& fragment, const IO::WriteOptions& o) {
+    return writeText(out, fragment, o,
+                     [](std::ostream& s, const Indexed& m, const IO::WriteOptions& options) {
+                         writeRecord(s, m, options);
+                         return std::string();
+                     });
+}
+
+std::string writeSdf(std::ostream& out, const Fragment& fragment, const IO::WriteOptions& o) {
+    return writeText(out, fragment, o,
+                     [](std::ostream& s, const Indexed& m, const IO::WriteOptions& options) {
+                         writeRecord(s, m, options);
+                         s << "$$$$\n";
+                         return std::string();
+                     });
+}
+
+} // namespace
+
+IO::Format molFormat() {
+    IO::Format f;
+    f.id = "mol";
+    f.name = "MDL Molfile";
+    f.extensions = {"mol"};
+    f.mimeType = "chemical/x-mdl-molfile";
+    f.mimeComment = "MDL molfile";
+    f.read = readMdlStream;
+    f.write = writeMol;
+    return f;
+}
+
+IO::Format sdfFormat() {
+    IO::Format f;
+    f.id = "sdf";
+    f.name = "MDL SD file";
+    f.extensions = {"sdf", "sd"};
+    f.mimeType = "chemical/x-mdl-sdfile";
+    f.mimeComment = "MDL structure-data file";
+    f.read = readMdlStream;
+    f.write = writeSdf;
+    return f;
+}
+
+} // namespace KV::Chem
