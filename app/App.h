@@ -24,12 +24,6 @@ class App : public wxApp {
 
     // Writes the message of the exception being handled to standard error.
     void printException();
-
-    // Reports an error the program cannot go on after (the renderer has stopped): the message
-    // goes to standard error and, when the main window exists, into a box with caption "Error"
-    // above every other window; any open modal question is put away first. The program then
-    // ends with a failure status. Never returns.
-    [[noreturn]] void fatalError(const std::string& message);
 };
 
 wxDECLARE_APP(App);

@@ -10,7 +10,6 @@
 #include "interaction/MoveCommand.h"
 #include "interaction/VulkanCanvas.h"
 #include "render/VulkanEngine.h"
-#include "ui/Frame.h"
 
 namespace {
 // A press is a click while the pointer stays closer than this to where it was pressed, in
@@ -238,7 +237,7 @@ void VulkanCanvas::OnLeftClick() {
             setStatus("Cannot add a bond");
         }
     }
-    frame()->advanceTutorial();
+    host.clicked();
     Refresh();
 }
 
@@ -265,5 +264,6 @@ void VulkanCanvas::OnDragFinished() {
         if (i >= 0 && size_t(i) < model->atoms.size())
             inside.push_back(model->atoms[size_t(i)]);
     model->selectAtoms(inside, select);
+    host.selectionChanged();
     Refresh();
 }

@@ -14,10 +14,9 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
-#include "app/App.h"
 #include "render/VulkanEngine.h"
-#include "ui/Events.h"
-#include "ui/Frame.h"
+
+wxDEFINE_EVENT(EVT_CANVAS_SIZE, wxCommandEvent);
 
 namespace {
 // The X window of the panel and the XCB connection of its display. GTK and X are only called
@@ -34,24 +33,20 @@ NativeWindow nativeWindow(wxWindow* panel) {
     Display* display = gdk_x11_display_get_xdisplay(gdk_window_get_display(gdkWindow));
     return {XGetXCBConnection(display), xcb_window_t(gdk_x11_window_get_xid(gdkWindow))};
 }
-
-// The renderer cannot go on: say so and end the program, which cannot draw anything any more.
-void renderFailed(const std::string& message) {
-    wxGetApp().fatalError(message);
-}
 } // namespace
 
-VulkanCanvas::VulkanCanvas(wxWindow* parent, std::shared_ptr<KV::Model> model_)
+VulkanCanvas::VulkanCanvas(wxWindow* parent, CanvasHost& host_, std::shared_ptr<KV::Model> model_)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
               wxPanelNameStr),
-      model(std::move(model_)) {
+      host(host_), model(std::move(model_)) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetMinSize(wxSize(400, 300));
     NativeWindow native = nativeWindow(this);
     VulkanEngine::Options options;
-    options.onError = [](const std::string& message) {
-        if (wxTheApp)
-            wxTheApp->CallAfter([message] { renderFailed(message); });
+    // Called on the render thread, which the destructor stops before the panel goes: the
+    // report is queued to the panel and reaches the host on the main thread.
+    options.onError = [this](const std::string& message) {
+        CallAfter([this, message] { host.renderFailed(message); });
     };
     engine = new VulkanEngine(native.connection, native.window, model, options);
     wxInitAllImageHandlers();
@@ -135,16 +130,12 @@ glm::vec2 VulkanCanvas::toDevice(glm::vec2 point) const {
     return point * float(GetContentScaleFactor());
 }
 
-Frame* VulkanCanvas::frame() const {
-    return wxGetApp().frame;
-}
-
 void VulkanCanvas::setStatus(std::string text) {
-    frame()->setStatus(std::move(text));
+    host.setStatus(std::move(text));
 }
 
 bool VulkanCanvas::submit(wxCommand* command) {
-    return frame()->submit(command, true);
+    return host.submitEdit(command);
 }
 
 void VulkanCanvas::OnPaint(wxPaintEvent&) {

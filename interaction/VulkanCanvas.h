@@ -11,15 +11,16 @@
 #include <wx/cmdproc.h>
 #include <wx/panel.h>
 
+#include "interaction/CanvasHost.h"
 #include "interaction/MoveCommand.h"
 #include "model/Model.h"
 
 class VulkanEngine;
-class Frame;
 
 class VulkanCanvas : public wxPanel {
   public:
-    VulkanCanvas(wxWindow* parent, std::shared_ptr<KV::Model> model);
+    // `host` is the window around the panel; it outlives the panel.
+    VulkanCanvas(wxWindow* parent, CanvasHost& host, std::shared_ptr<KV::Model> model);
     ~VulkanCanvas() override;
 
     void draw();
@@ -58,7 +59,6 @@ class VulkanCanvas : public wxPanel {
     void OnRightClick();
     void OnDragFinished();
 
-    Frame* frame() const;
     KV::AtomPtr atomAt(glm::vec2 point) const;
     void capture();
     void release();
@@ -68,6 +68,7 @@ class VulkanCanvas : public wxPanel {
     // atoms back where they were.
     void finishDragged(bool keep);
 
+    CanvasHost& host;
     VulkanEngine* engine = nullptr;
     std::shared_ptr<KV::Model> model;
     glm::vec2 lastMousePos{0.0f, 0.0f};

@@ -1,7 +1,6 @@
 #include "ui/Events.h"
 
 wxDEFINE_EVENT(EVT_SHAPING_UPDATE, wxThreadEvent);
-wxDEFINE_EVENT(EVT_CANVAS_SIZE, wxCommandEvent);
 wxDEFINE_EVENT(EVT_ELEMENT, wxCommandEvent);
 wxDEFINE_EVENT(EVT_INSERT, wxCommandEvent);
 wxDEFINE_EVENT(EVT_SHAPING, wxCommandEvent);

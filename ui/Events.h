@@ -3,10 +3,11 @@
 
 #include <wx/event.h>
 
+// The drawing panel's own event, EVT_CANVAS_SIZE.
+#include "interaction/CanvasHost.h"
+
 // Shaping worker -> main window, queued: the total energy as text.
 wxDECLARE_EVENT(EVT_SHAPING_UPDATE, wxThreadEvent);
-// Drawing panel -> main window, processed at once: the panel changed size.
-wxDECLARE_EVENT(EVT_CANVAS_SIZE, wxCommandEvent);
 // Elements window -> main window: element name; int 1 = change the selected atoms.
 wxDECLARE_EVENT(EVT_ELEMENT, wxCommandEvent);
 // Insert window -> main window: a molecule file path, or empty to reset the paste offset.

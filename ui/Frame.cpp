@@ -17,6 +17,7 @@
 #include "EmbeddedImages.h"
 #include "interaction/VulkanCanvas.h"
 #include "shaping/Shaping.h"
+#include "ui/FatalError.h"
 #include "ui/FrameChemistry.h"
 #include "ui/FrameSettings.h"
 #include "ui/Preferences.h"
@@ -141,7 +142,7 @@ Frame::Frame() : wxFrame(nullptr, wxID_ANY, "New - Korvane") {
     preferences->setSettingsLock(&model->mutex);
     GetMenuBar()->Check(ID_VIEW_MODEL_SF + static_cast<int>(model->molModel.load()), true);
 
-    canvas = new VulkanCanvas(this, model);
+    canvas = new VulkanCanvas(this, *this, model);
     acceptDroppedFiles();
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -357,6 +358,24 @@ bool Frame::submit(wxCommand* command, bool storeIt) {
         chemistry->stopCleanUp();
     }
     return commandProcessor->Submit(command, storeIt);
+}
+
+bool Frame::submitEdit(wxCommand* command) {
+    return submit(command, true);
+}
+
+void Frame::clicked() {
+    advanceTutorial();
+}
+
+void Frame::selectionChanged() {
+    if (chemistry) {
+        chemistry->updateMeasurement();
+    }
+}
+
+void Frame::renderFailed(const std::string& message) {
+    endWithError(this, message);
 }
 
 std::string Frame::getResDir() {

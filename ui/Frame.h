@@ -13,6 +13,7 @@
 #include <wx/frame.h>
 #include <wx/toolbar.h>
 
+#include "interaction/CanvasHost.h"
 #include "model/Model.h"
 #include "ui/Events.h"
 
@@ -58,7 +59,7 @@ enum {
     ID_VIEW_FIT = 6100,
 };
 
-class Frame : public wxFrame {
+class Frame : public wxFrame, public CanvasHost {
   public:
     // ---- labels and help texts ----
     static const std::string LABEL_MENU_SELECT;
@@ -138,6 +139,9 @@ class Frame : public wxFrame {
     std::unique_ptr<Preferences> preferences;
     std::string filename;
     bool firstShow = false;
+    // The molecule file named on the command line, loaded (outside the undo history) once the
+    // window is first shown; empty when none was given.
+    std::string fileToLoad;
     // Open tool windows by their menu identifier; the window tree owns them.
     std::map<int, wxWindow*> windows;
     // SMILES, clean-up and measurements (FrameChemistry.cpp); stopped before the rest goes.
@@ -148,7 +152,7 @@ class Frame : public wxFrame {
 
     // ---- services ----
     // Message in field 0, model summary in fields 1 to 4.
-    void setStatus(std::string text);
+    void setStatus(std::string text) override;
     // Hands the command to the undo history, which takes ownership of it.
     bool submit(wxCommand* command, bool storeIt);
     // Directory of the executable, without a trailing separator.
@@ -163,6 +167,13 @@ class Frame : public wxFrame {
     std::string readToString(std::string path);
     // Advances an active tutorial and refreshes its window.
     void advanceTutorial();
+
+    // ---- what the drawing panel reports ----
+    bool submitEdit(wxCommand* command) override;
+    void clicked() override;
+    void selectionChanged() override;
+    // Ends the program: without its drawing it cannot go on.
+    void renderFailed(const std::string& message) override;
 
     // ---- other programs' molecule files (FrameExport.cpp) ----
     // Set while `filename` names a file of another format: Save then asks for a Korvane file.

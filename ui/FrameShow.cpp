@@ -4,7 +4,6 @@
 #include <wx/config.h>
 #include <wx/menu.h>
 
-#include "app/App.h"
 #include "ui/Frame.h"
 #include "ui/FrameSettings.h"
 
@@ -50,7 +49,7 @@ void Frame::OnShow(wxShowEvent& event) {
     }
 
     // Loaded once the window is on screen, and outside the undo history.
-    const std::string file = wxGetApp().fileToLoad;
+    const std::string file = fileToLoad;
     if (!file.empty()) {
         CallAfter([this, file] { loadFile(file, false); });
     }

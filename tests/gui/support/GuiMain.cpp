@@ -130,6 +130,7 @@ Frame* openFrame(const std::string& fileToLoad, bool firstStart) {
     App& app = wxGetApp();
     app.fileToLoad = fileToLoad;
     app.frame = new Frame();
+    app.frame->fileToLoad = fileToLoad;
     app.frame->Show();
     waitFor([&] { return app.frame->IsShownOnScreen() && !app.frame->firstShow; });
     pumpFor(50);
