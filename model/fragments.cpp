@@ -279,8 +279,10 @@ bool readExtension(const Model& model, ByteReader& in, const std::vector<int32_t
     for (int32_t k = 0; k < count; ++k) {
         const int32_t index = in.int32(), number = in.int32(), charge = in.int32();
         const uint8_t hasResidue = in.byte();
+        // A record says something: packing writes none for a plain atom.
         if (!in.ok() || index <= last || size_t(index) >= atoms.size() || hasResidue > 1 ||
-            charge < Atom::MIN_CHARGE || charge > Atom::MAX_CHARGE)
+            charge < Atom::MIN_CHARGE || charge > Atom::MAX_CHARGE ||
+            (number == 0 && charge == 0 && hasResidue == 0))
             return false;
         last = index;
         Atom& atom = *atoms[size_t(index)];

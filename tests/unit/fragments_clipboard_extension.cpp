@@ -135,6 +135,14 @@ TEST_F(ClipboardExtension, MalformedExtensionsUnpackToNothing) {
         {"more records than atoms", with(base + 4, i32(3))},
         {"atom index past the list", with(base + 8, i32(2))},
         {"atom index negative", with(base + 8, i32(-1))},
+        {"a record that says nothing",
+         [&] {
+             auto b = with(base + 16, i32(0));
+             b[base + 20] = 0;
+             b.resize(base + 21);
+             b.insert(b.end(), good.end() - 13, good.end());
+             return b;
+         }()},
         {"charge +9", with(base + 16, i32(9))},
         {"charge -9", with(base + 16, i32(-9))},
         {"element number for a configured atom", with(base + 12, i32(29))},
