@@ -1,8 +1,11 @@
 // Elements beyond the configuration: the periodic table's, made on demand and shared.
 #include <algorithm>
+#include <array>
+#include <mutex>
 
 #include "Model.h"
 #include "PeriodicTable.h"
+#include "TableElements.h"
 
 namespace KV {
 
@@ -16,6 +19,47 @@ float covalentRadius(const ElementPtr& e) {
 }
 
 } // namespace
+
+namespace PeriodicTable {
+
+namespace {
+
+struct Made {
+    std::mutex mutex;
+    std::array<ElementPtr, COUNT> elements;
+};
+
+// Never destroyed: the records may outlive every model, and static destruction order must not
+// matter.
+Made& made() {
+    static Made* instance = new Made;
+    return *instance;
+}
+
+} // namespace
+
+ElementPtr tableElement(uint32_t number) {
+    const ElementData* data = byNumber(number);
+    if (!data)
+        return nullptr;
+    Made& m = made();
+    std::lock_guard lock(m.mutex);
+    ElementPtr& e = m.elements[number - 1];
+    if (!e)
+        e = Element::create(data->symbol, data->vdwRadius, data->color, data->maxValence,
+                            float(data->weight), number);
+    return e;
+}
+
+bool isTableElement(const Element* element) {
+    if (!element || !byNumber(element->number))
+        return false;
+    Made& m = made();
+    std::lock_guard lock(m.mutex);
+    return m.elements[element->number - 1].get() == element;
+}
+
+} // namespace PeriodicTable
 
 ElementPtr Model::findAnyElement(const std::string& symbol) const {
     if (ElementPtr e = findElementByName(symbol))
@@ -31,12 +75,7 @@ ElementPtr Model::elementByNumber(uint32_t number) const {
     for (const ElementPtr& e : elements)
         if (e->number == number)
             return e;
-    std::lock_guard lock(tableMutex);
-    ElementPtr& made = tableElements[number];
-    if (!made)
-        made = Element::create(data->symbol, data->vdwRadius, data->color, data->maxValence,
-                               float(data->weight), number);
-    return made;
+    return PeriodicTable::tableElement(number);
 }
 
 bool Model::isConfigured(const ElementPtr& element) const {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "model/PeriodicTable.h"
+#include "model/TableElements.h"
 #include "model_fixture.h"
 
 namespace {
@@ -116,6 +117,15 @@ TEST_F(TableElements, ConfiguredElementsKeepTheirValuesAndTheTableFillsTheRest) 
     // Not configured: the configuration's lookups do not see it.
     EXPECT_EQ(m->findElementByName("Cu"), nullptr);
     EXPECT_EQ(m->elements.size(), 4u);
+
+    // One record per process: another model shares it, and it tells itself apart from
+    // configured elements, even one with the table's very values.
+    KV::Settings other;
+    EXPECT_EQ(kvtest::basicModel(other)->findAnyElement("Cu"), cu);
+    EXPECT_TRUE(KV::PeriodicTable::isTableElement(cu.get()));
+    EXPECT_FALSE(KV::PeriodicTable::isTableElement(C.get()));
+    auto lookalike = kvtest::modelFromText("Element Cu 2.00 0xC88033 8 63.546\n", other);
+    EXPECT_FALSE(KV::PeriodicTable::isTableElement(lookalike->findAnyElement("Cu").get()));
 
     EXPECT_EQ(m->findAnyElement("Xx"), nullptr);
     EXPECT_EQ(m->elementByNumber(0), nullptr);
