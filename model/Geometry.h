@@ -16,6 +16,8 @@ struct SphereData {
     glm::vec3 color;
     float radius;
     bool selected;
+    // The atom's formal charge, shown as a label beside it when not 0.
+    int32_t charge = 0;
 };
 
 struct CylinderData {

@@ -75,7 +75,8 @@ std::vector<SphereData> spheresOf(const Model& m, MolModel model) {
             if (hydrogen && atom->element == hydrogen)
                 radius *= 0.75f;
         }
-        spheres.push_back({atom->position, e.color, radius, m.selection.contains(atom)});
+        spheres.push_back(
+            {atom->position, e.color, radius, m.selection.contains(atom), atom->charge});
     }
     return spheres;
 }

@@ -31,6 +31,16 @@ struct InstanceData {
 };
 static_assert(sizeof(InstanceData) == 56);
 
+// One character of a charge label, vertex binding 0 of the label pipeline (instanced, no mesh):
+// a cell facing the viewer beside the atom, `cell` cells right of the label's start.
+struct LabelData {
+    glm::vec3 center; // the atom's: the label's place and size follow the atom
+    float radius;
+    float cell;
+    uint32_t glyph; // index in GLYPHS
+};
+static_assert(sizeof(LabelData) == 24);
+
 struct MeshCounts {
     uint32_t sphereVertexCount = 0;
     uint32_t sphereIndexCount = 0;
@@ -47,6 +57,8 @@ struct Capacities {
     uint32_t cylinders = 0;
     uint32_t rects = 0;
     uint32_t polyPoints = 0;
+    // Label characters: as many as the spheres' labels can have.
+    uint32_t labelChars = 0;
 
     static Capacities from(const KV::Geometry& geometry);
     // Instance records: every sphere, cylinder and rectangle, plus the outline's one.
@@ -101,6 +113,9 @@ struct FrameData {
     // Where each kind's records go in the instance buffer, in draw-command order.
     std::array<InstanceRun, 4> runs{};
     std::vector<Vertex> polyVertices;
+    // The charge labels' characters, and their draw: six vertices each.
+    std::vector<LabelData> labels;
+    VkDrawIndirectCommand labelDraw{6, 0, 0, 0};
 
     // Fetches what the frame draws from the geometry, in one call, and rebuilds the records,
     // counts and runs; every kind is clamped to its capacity, so the records always fit.

@@ -172,6 +172,11 @@ class VulkanEngine {
     void updateModelBuffers();
     void updateUniformBuffer(uint32_t image);
     void loadTexture();
+    void createGlyphAtlas();
+    // A sampled image holding `texels` as level 0 and, when `levels` > 1, mipmaps made from it.
+    gpu::Image uploadImage(const void* texels, uint32_t width, uint32_t height, VkFormat format,
+                           uint32_t texelSize, uint32_t levels);
+    gpu::Sampler createSampler(VkFilter filter, VkSamplerAddressMode address, uint32_t levels);
     void generateMipmaps(VkCommandBuffer commandBuffer, VkImage image, int32_t width,
                          int32_t height, uint32_t levels);
 
@@ -222,11 +227,14 @@ class VulkanEngine {
     bool portabilitySubset = false;
     VkQueue graphicsQueue = VK_NULL_HANDLE;
     VkQueue presentQueue = VK_NULL_HANDLE;
-    bool samplerAnisotropyEnabled = false;
-    bool multiDrawIndirectEnabled = false;
-    bool sampleRateShadingEnabled = false;
-    bool drawIndirectFirstInstanceEnabled = false;
     VkSampleCountFlagBits msaaSamples = VK_SAMPLE_COUNT_1_BIT;
+    // The optional device features switched on.
+    struct Enabled {
+        bool samplerAnisotropy = false;
+        bool multiDrawIndirect = false;
+        bool sampleRateShading = false;
+        bool drawIndirectFirstInstance = false;
+    } enabled;
 
     // Meshes and per-frame data on the CPU side.
     std::vector<Vertex> vertices;
@@ -241,6 +249,8 @@ class VulkanEngine {
         gpu::Buffer instances;
         gpu::Buffer indirect;
         gpu::Buffer poly;
+        gpu::Buffer labels;
+        gpu::Buffer labelIndirect;
     };
 
     // Objects that live as long as the device, in the order they are made; cleanup destroys
@@ -257,6 +267,8 @@ class VulkanEngine {
         std::array<SlotBuffers, FRAME_SLOTS> slots;
         gpu::Image texture;
         gpu::Sampler textureSampler;
+        gpu::Image glyphs;
+        gpu::Sampler glyphSampler;
         // Per frame slot: the slot's fence tells when its acquire semaphore is free again.
         std::array<gpu::Semaphore, FRAME_SLOTS> imageAvailable;
         std::array<gpu::Fence, FRAME_SLOTS> inFlightFences;
@@ -281,6 +293,7 @@ class VulkanEngine {
         gpu::PipelineLayout pipelineLayout;
         gpu::Pipeline pipeline;
         gpu::Pipeline polyPipeline;
+        gpu::Pipeline labelPipeline;
         std::vector<gpu::Framebuffer> framebuffers;
         std::vector<gpu::Buffer> uniformBuffers;
         gpu::DescriptorPool descriptorPool;

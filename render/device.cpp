@@ -253,10 +253,10 @@ void VulkanEngine::createLogicalDevice() {
     // firstInstance must be 0, and the instance buffer is laid out in regions instead.
     features.drawIndirectFirstInstance =
         options.useDrawIndirectFirstInstance ? supported.drawIndirectFirstInstance : VK_FALSE;
-    samplerAnisotropyEnabled = supported.samplerAnisotropy == VK_TRUE;
-    multiDrawIndirectEnabled = features.multiDrawIndirect == VK_TRUE;
-    sampleRateShadingEnabled = supported.sampleRateShading == VK_TRUE;
-    drawIndirectFirstInstanceEnabled = features.drawIndirectFirstInstance == VK_TRUE;
+    enabled.samplerAnisotropy = supported.samplerAnisotropy == VK_TRUE;
+    enabled.multiDrawIndirect = features.multiDrawIndirect == VK_TRUE;
+    enabled.sampleRateShading = supported.sampleRateShading == VK_TRUE;
+    enabled.drawIndirectFirstInstance = features.drawIndirectFirstInstance == VK_TRUE;
 
     std::vector<const char*> extensions = requiredExtensions;
     if (portabilitySubset)
@@ -291,18 +291,14 @@ VkSampleCountFlagBits VulkanEngine::getMaxUsableSampleCount() {
 }
 
 void VulkanEngine::createDescriptorSetLayout() {
-    VkDescriptorSetLayoutBinding bindings[2]{};
-    bindings[0].binding = 0;
-    bindings[0].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
-    bindings[0].descriptorCount = 1;
-    bindings[0].stageFlags = VK_SHADER_STAGE_VERTEX_BIT;
-    bindings[1].binding = 1;
-    bindings[1].descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-    bindings[1].descriptorCount = 1;
-    bindings[1].stageFlags = VK_SHADER_STAGE_FRAGMENT_BIT;
+    // The camera's matrices, the selection pattern and the label glyphs.
+    const VkDescriptorSetLayoutBinding bindings[3] = {
+        {0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, VK_SHADER_STAGE_VERTEX_BIT, nullptr},
+        {1, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr},
+        {2, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr}};
     VkDescriptorSetLayoutCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
-    info.bindingCount = 2;
+    info.bindingCount = 3;
     info.pBindings = bindings;
     dev.descriptorSetLayout = gpu::create<gpu::DescriptorSetLayout>(
         vkDevice(), vkCreateDescriptorSetLayout, info, "Failed to create descriptor set layout!");

@@ -1,9 +1,12 @@
 // The fixed meshes and the per-frame instance records, without any device.
 #include "render/FrameData.h"
 
+#include "render/Glyphs.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -28,6 +31,8 @@ Capacities Capacities::from(const KV::Geometry& geometry) {
     // Outline indices are 16-bit and count up from 0.
     c.polyPoints =
         capacityOf(geometry.getPolyMax(), uint32_t(std::numeric_limits<uint16_t>::max()) + 1);
+    c.labelChars = uint32_t(std::min<uint64_t>(uint64_t(c.spheres) * MAX_LABEL_CHARS,
+                                               std::numeric_limits<uint32_t>::max()));
     return c;
 }
 
@@ -186,4 +191,18 @@ void FrameData::update(const KV::Geometry& geometry, const Capacities& capacitie
     const glm::vec3 normal(0.0f, 0.0f, 1.0f);
     for (uint32_t i = 0; i < np; ++i)
         polyVertices[i] = {glm::vec3(outline[i], 0.0f), normal, glm::vec2(0.0f)};
+
+    // Labels of the drawn spheres that carry a charge; none costs nothing but the look.
+    labels.clear();
+    for (uint32_t i = 0; i < ns; ++i) {
+        const KV::SphereData& s = spheres[i];
+        if (s.charge == 0)
+            continue;
+        const std::string text = chargeText(s.charge);
+        if (labels.size() + text.size() > capacities.labelChars)
+            break;
+        for (size_t k = 0; k < text.size(); ++k)
+            labels.push_back({s.position, s.radius, float(k), glyphIndex(text[k])});
+    }
+    labelDraw.instanceCount = uint32_t(labels.size());
 }

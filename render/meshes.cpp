@@ -9,12 +9,13 @@ void VulkanEngine::createMeshes() {
     capacities = Capacities::from(*geometry);
     meshCounts = buildMeshes(capacities.polyPoints, vertices, indices);
     frameData.layout =
-        drawIndirectFirstInstanceEnabled ? InstanceLayout::Packed : InstanceLayout::Regions;
+        enabled.drawIndirectFirstInstance ? InstanceLayout::Packed : InstanceLayout::Regions;
     dev.vertexBuffer = createDataBuffer(vertices, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
     dev.indexBuffer = createDataBuffer(indices, VK_BUFFER_USAGE_INDEX_BUFFER_BIT);
     frameData.drawCommands = initialDrawCommands(meshCounts);
     createSlotBuffers();
     loadTexture();
+    createGlyphAtlas();
 }
 
 template <typename T>
@@ -41,6 +42,8 @@ void VulkanEngine::createSlotBuffers() {
     // Zero-sized buffers are not allowed; an outline capacity of 0 still gets one vertex.
     const VkDeviceSize instanceSize = capacities.instances() * sizeof(InstanceData);
     const VkDeviceSize polySize = std::max<VkDeviceSize>(capacities.polyPoints, 1) * sizeof(Vertex);
+    const VkDeviceSize labelSize =
+        std::max<VkDeviceSize>(capacities.labelChars, 1) * sizeof(LabelData);
     for (SlotBuffers& slot : dev.slots) {
         slot.indirect = gpu::Buffer(context(), sizeof(DrawCommands),
                                     VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT, hostVisible);
@@ -51,6 +54,12 @@ void VulkanEngine::createSlotBuffers() {
         slot.poly =
             gpu::Buffer(context(), polySize, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, hostVisible);
         slot.poly.map();
+        slot.labelIndirect = gpu::Buffer(context(), sizeof(VkDrawIndirectCommand),
+                                         VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT, hostVisible);
+        std::memcpy(slot.labelIndirect.map(), &frameData.labelDraw, sizeof(VkDrawIndirectCommand));
+        slot.labels =
+            gpu::Buffer(context(), labelSize, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, hostVisible);
+        slot.labels.map();
     }
 }
 
@@ -67,6 +76,10 @@ void VulkanEngine::updateModelBuffers() {
     if (!frameData.polyVertices.empty())
         std::memcpy(slot.poly.mapped(), frameData.polyVertices.data(),
                     frameData.polyVertices.size() * sizeof(Vertex));
+    std::memcpy(slot.labelIndirect.mapped(), &frameData.labelDraw, sizeof(VkDrawIndirectCommand));
+    if (!frameData.labels.empty())
+        std::memcpy(slot.labels.mapped(), frameData.labels.data(),
+                    frameData.labels.size() * sizeof(LabelData));
 }
 
 void VulkanEngine::updateUniformBuffer(uint32_t image) {

@@ -218,6 +218,8 @@ void VulkanEngine::createPipelines() {
     const gpu::ShaderModule mainVert = createShaderModule(dir + "main.vert.spv");
     const gpu::ShaderModule mainFrag = createShaderModule(dir + "main.frag.spv");
     const gpu::ShaderModule polyVert = createShaderModule(dir + "poly.vert.spv");
+    const gpu::ShaderModule labelVert = createShaderModule(dir + "label.vert.spv");
+    const gpu::ShaderModule labelFrag = createShaderModule(dir + "label.frag.spv");
 
     VkPipelineLayoutCreateInfo layoutInfo{};
     layoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
@@ -280,7 +282,7 @@ void VulkanEngine::createPipelines() {
     VkPipelineMultisampleStateCreateInfo multisample{};
     multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
     multisample.rasterizationSamples = msaaSamples;
-    multisample.sampleShadingEnable = sampleRateShadingEnabled ? VK_TRUE : VK_FALSE;
+    multisample.sampleShadingEnable = enabled.sampleRateShading ? VK_TRUE : VK_FALSE;
     multisample.minSampleShading = 0.25f;
 
     VkPipelineDepthStencilStateCreateInfo depth{};
@@ -318,6 +320,25 @@ void VulkanEngine::createPipelines() {
     assembly.topology = VK_PRIMITIVE_TOPOLOGY_LINE_STRIP;
     sc.polyPipeline =
         gpu::createGraphicsPipeline(device, info, "Failed to create graphics pipeline for poly!");
+
+    // Labels: one instance a character, its cell made from the vertex index, seen from the front
+    // only; everything else as for the meshes.
+    stages[0].module = labelVert.get();
+    stages[1].module = labelFrag.get();
+    assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    const VkVertexInputBindingDescription labelBinding = {0, sizeof(LabelData),
+                                                          VK_VERTEX_INPUT_RATE_INSTANCE};
+    const VkVertexInputAttributeDescription labelAttributes[4] = {
+        {0, 0, VK_FORMAT_R32G32B32_SFLOAT, offsetof(LabelData, center)},
+        {1, 0, VK_FORMAT_R32_SFLOAT, offsetof(LabelData, radius)},
+        {2, 0, VK_FORMAT_R32_SFLOAT, offsetof(LabelData, cell)},
+        {3, 0, VK_FORMAT_R32_UINT, offsetof(LabelData, glyph)}};
+    vertexInput.vertexBindingDescriptionCount = 1;
+    vertexInput.pVertexBindingDescriptions = &labelBinding;
+    vertexInput.vertexAttributeDescriptionCount = 4;
+    vertexInput.pVertexAttributeDescriptions = labelAttributes;
+    sc.labelPipeline =
+        gpu::createGraphicsPipeline(device, info, "Failed to create graphics pipeline for labels!");
 }
 
 void VulkanEngine::createFramebuffers() {
@@ -349,7 +370,7 @@ void VulkanEngine::createDescriptorSets() {
     const VkDevice device = vkDevice();
     const uint32_t n = uint32_t(sc.images.size());
     VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, n},
-                                     {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, n}};
+                                     {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 2 * n}};
     VkDescriptorPoolCreateInfo poolInfo{};
     poolInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
     poolInfo.poolSizeCount = 2;
@@ -368,24 +389,27 @@ void VulkanEngine::createDescriptorSets() {
     check(vkAllocateDescriptorSets(device, &alloc, sc.descriptorSets.data()),
           "Failed to allocate descriptor sets!");
 
+    const VkDescriptorImageInfo images[2] = {
+        {dev.textureSampler.get(), dev.texture.view(), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
+        {dev.glyphSampler.get(), dev.glyphs.view(), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL}};
     for (uint32_t i = 0; i < n; ++i) {
-        VkDescriptorBufferInfo bufferInfo{sc.uniformBuffers[i].get(), 0, sizeof(UniformBlock)};
-        VkDescriptorImageInfo imageInfo{dev.textureSampler.get(), dev.texture.view(),
-                                        VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-        VkWriteDescriptorSet writes[2]{};
-        writes[0].sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
-        writes[0].dstSet = sc.descriptorSets[i];
-        writes[0].dstBinding = 0;
-        writes[0].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
-        writes[0].descriptorCount = 1;
-        writes[0].pBufferInfo = &bufferInfo;
-        writes[1].sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
-        writes[1].dstSet = sc.descriptorSets[i];
-        writes[1].dstBinding = 1;
-        writes[1].descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-        writes[1].descriptorCount = 1;
-        writes[1].pImageInfo = &imageInfo;
-        vkUpdateDescriptorSets(device, 2, writes, 0, nullptr);
+        const VkDescriptorBufferInfo bufferInfo{sc.uniformBuffers[i].get(), 0,
+                                                sizeof(UniformBlock)};
+        // Binding 0, the uniform buffer, then bindings 1 and 2, the two images.
+        VkWriteDescriptorSet writes[3]{};
+        for (uint32_t k = 0; k < 3; ++k) {
+            writes[k].sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+            writes[k].dstSet = sc.descriptorSets[i];
+            writes[k].dstBinding = k;
+            writes[k].descriptorCount = 1;
+            writes[k].descriptorType = k == 0 ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER
+                                              : VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+            if (k == 0)
+                writes[k].pBufferInfo = &bufferInfo;
+            else
+                writes[k].pImageInfo = &images[k - 1];
+        }
+        vkUpdateDescriptorSets(device, 3, writes, 0, nullptr);
     }
 }
 
@@ -445,6 +469,9 @@ void VulkanEngine::recordCommandBuffers() {
             const VkDeviceSize outlineOffsets[2] = {0, regionOffsets[DRAW_OUTLINE]};
             vkCmdBindVertexBuffers(cb, 0, 2, outlineBuffers, outlineOffsets);
             drawIndirect(cb, indirect, DRAW_OUTLINE, 1);
+            vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, sc.labelPipeline.get());
+            vkCmdBindVertexBuffers(cb, 0, 1, buffers.labels.ptr(), offsets);
+            vkCmdDrawIndirect(cb, buffers.labelIndirect.get(), 0, 1, sizeof(VkDrawIndirectCommand));
 
             vkCmdEndRenderPass(cb);
             check(vkEndCommandBuffer(cb), "Failed to end recording command buffer!");
@@ -455,7 +482,7 @@ void VulkanEngine::recordCommandBuffers() {
 void VulkanEngine::drawIndirect(VkCommandBuffer commandBuffer, VkBuffer buffer, uint32_t first,
                                 uint32_t count) {
     const uint32_t stride = sizeof(VkDrawIndexedIndirectCommand);
-    if (multiDrawIndirectEnabled) {
+    if (enabled.multiDrawIndirect) {
         vkCmdDrawIndexedIndirect(commandBuffer, buffer, VkDeviceSize(first) * stride, count,
                                  stride);
         return;

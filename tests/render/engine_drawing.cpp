@@ -226,3 +226,63 @@ TEST_F(EngineDrawing, FallbackPathsGiveTheSamePicture) {
         EXPECT_TRUE(near(pixelAt(other, 100, 150), RED)) << describe(pixelAt(other, 100, 150));
     }
 }
+
+TEST_F(EngineDrawing, ChargeLabelStandsBesideItsAtomInFrontAndLeavesNoTrace) {
+    const float r = 2.0f;
+    KV::SphereData atom = sphere({0, 0, 0}, RED, r);
+    geometry->setSpheres({atom});
+    const VulkanEngine::Screenshot plain = shoot();
+
+    // Where the label's cells lie, up and to the right of the centre, as window pixels.
+    const float cellWidth = 1.1f * r * 7.0f / 9.0f;
+    auto cells = [&](int count) {
+        const glm::ivec2 low = at({0.45f * r, 0.05f * r, 0});
+        const glm::ivec2 high = at({0.45f * r + float(count) * cellWidth, 1.15f * r, 0});
+        return std::pair{glm::ivec2(low.x - 2, high.y - 2), glm::ivec2(high.x + 2, low.y + 2)};
+    };
+    auto inside = [](std::pair<glm::ivec2, glm::ivec2> box, int x, int y) {
+        return x >= box.first.x && x <= box.second.x && y >= box.first.y && y <= box.second.y;
+    };
+    const glm::ivec2 centre = at({0, 0, 0});
+    const float radiusPixels = float(at({r, 0, 0}).x - centre.x);
+
+    struct Case {
+        int32_t charge;
+        int cells;
+    };
+    for (const Case& c : {Case{2, 2}, Case{-1, 1}}) {
+        SCOPED_TRACE(c.charge);
+        atom.charge = c.charge;
+        geometry->setSpheres({atom});
+        const VulkanEngine::Screenshot labelled = shoot();
+        const auto box = cells(c.cells);
+        int light = 0, dark = 0, lightOnAtom = 0, changedOutside = 0;
+        for (int y = 0; y < int(HEIGHT); ++y)
+            for (int x = 0; x < int(WIDTH); ++x) {
+                const Rgb p = pixelAt(labelled, unsigned(x), unsigned(y));
+                const Rgb q = pixelAt(plain, unsigned(x), unsigned(y));
+                const bool changed = p.r != q.r || p.g != q.g || p.b != q.b;
+                if (!inside(box, x, y)) {
+                    changedOutside += changed;
+                    continue;
+                }
+                const bool isLight = p.r > 220 && p.g > 220 && p.b > 220;
+                light += isLight;
+                dark += p.r < 40 && p.g < 40 && p.b < 40;
+                const float d = glm::length(glm::vec2(x - centre.x, y - centre.y));
+                lightOnAtom += isLight && d < 0.9f * radiusPixels;
+            }
+        // Light strokes edged in dark, in their place only.
+        EXPECT_GT(light, 30);
+        EXPECT_GT(dark, 30);
+        EXPECT_EQ(changedOutside, 0);
+        // Where the label covers the atom it is drawn over it, not hidden inside it.
+        EXPECT_GT(lightOnAtom, 5);
+    }
+
+    // Without its charge the atom is drawn exactly as it was before.
+    atom.charge = 0;
+    geometry->setSpheres({atom});
+    const VulkanEngine::Screenshot again = shoot();
+    EXPECT_TRUE(again.pixels == plain.pixels);
+}

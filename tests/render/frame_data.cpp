@@ -1,9 +1,13 @@
 // Meshes, draw commands and the per-frame instance records, without a device.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <utility>
+
 #include <glm/geometric.hpp>
 
 #include "render/FrameData.h"
+#include "render/Glyphs.h"
 #include "render/support/RenderSupport.h"
 
 namespace {
@@ -301,4 +305,98 @@ TEST(FrameData, MipLevelsGoDownToOnePixel) {
     for (const Case& c :
          {Case{1, 1, 1}, Case{256, 64, 9}, Case{64, 64, 7}, Case{3, 1, 2}, Case{1, 1000, 10}})
         EXPECT_EQ(mipLevelsFor(c.width, c.height), c.levels) << c.width << "x" << c.height;
+}
+
+TEST(ChargeLabels, TextGivesTheSizeThenTheSign) {
+    const std::pair<int32_t, const char*> cases[] = {
+        {0, ""},   {1, "+"},   {-1, "-"},   {2, "2+"},    {-3, "3-"},
+        {8, "8+"}, {-8, "8-"}, {12, "12+"}, {150, "99+"}, {INT32_MIN, "99-"}};
+    for (const auto& [charge, text] : cases) {
+        EXPECT_EQ(chargeText(charge), text) << charge;
+        EXPECT_LE(chargeText(charge).size(), MAX_LABEL_CHARS);
+        for (char c : chargeText(charge))
+            EXPECT_LT(glyphIndex(c), GLYPH_COUNT) << c;
+    }
+    EXPECT_EQ(glyphIndex('x'), GLYPH_COUNT);
+}
+
+TEST(ChargeLabels, EveryGlyphIsItsOwnEdgedAndStaysInItsCell) {
+    const GlyphAtlas atlas = GlyphAtlas::build();
+    ASSERT_EQ(atlas.width, GlyphAtlas::CELL_WIDTH * GLYPH_COUNT);
+    ASSERT_EQ(atlas.height, GlyphAtlas::CELL_HEIGHT);
+    ASSERT_EQ(atlas.texels.size(), size_t(atlas.width) * atlas.height * 2);
+    std::vector<std::vector<uint8_t>> shapes;
+    for (uint32_t g = 0; g < GLYPH_COUNT; ++g) {
+        SCOPED_TRACE(GLYPHS[g]);
+        std::vector<uint8_t> shape;
+        size_t strokes = 0;
+        bool edgeOnly = false; // some texel edged but not stroked: a dark rim exists
+        for (uint32_t y = 0; y < atlas.height; ++y)
+            for (uint32_t x = 0; x < GlyphAtlas::CELL_WIDTH; ++x) {
+                const uint32_t ax = g * GlyphAtlas::CELL_WIDTH + x;
+                const uint8_t stroke = atlas.at(ax, y, 0), edge = atlas.at(ax, y, 1);
+                shape.push_back(stroke);
+                strokes += stroke != 0;
+                // Every stroke lies inside the edge, and nothing is stroked in the margin, so
+                // filtering never reaches into the neighbouring cell.
+                if (stroke) {
+                    EXPECT_TRUE(edge) << x << "," << y;
+                }
+                edgeOnly = edgeOnly || (edge && !stroke);
+                const bool margin = x < GlyphAtlas::SCALE || y < GlyphAtlas::SCALE ||
+                                    x >= GlyphAtlas::CELL_WIDTH - GlyphAtlas::SCALE ||
+                                    y >= GlyphAtlas::CELL_HEIGHT - GlyphAtlas::SCALE;
+                if (margin) {
+                    EXPECT_EQ(stroke, 0) << x << "," << y;
+                }
+                if (x == 0 || y == 0 || x == GlyphAtlas::CELL_WIDTH - 1 ||
+                    y == GlyphAtlas::CELL_HEIGHT - 1) {
+                    EXPECT_EQ(edge, 0) << x << "," << y;
+                }
+            }
+        EXPECT_GT(strokes, 0u);
+        EXPECT_TRUE(edgeOnly);
+        for (const std::vector<uint8_t>& other : shapes)
+            EXPECT_NE(shape, other);
+        shapes.push_back(shape);
+    }
+}
+
+TEST_F(FrameDataUpdate, ChargedSpheresGetOneLabelCharacterAPlace) {
+    auto charged = [](glm::vec3 p, float radius, int32_t charge) {
+        KV::SphereData s = sphere(p, {1, 1, 1}, radius);
+        s.charge = charge;
+        return s;
+    };
+    geometry.sphereMax = 3;
+    geometry.setSpheres({charged({0, 0, 0}, 1.0f, 0), charged({1, 2, 3}, 0.5f, 1),
+                         charged({4, 5, 6}, 0.7f, -2),
+                         charged({9, 9, 9}, 1.0f, 3)}); // beyond the capacity: not drawn
+    update();
+    ASSERT_EQ(frame.labels.size(), 3u);
+    struct Row {
+        glm::vec3 center;
+        float radius;
+        float cell;
+        char c;
+    };
+    const Row expected[] = {
+        {{1, 2, 3}, 0.5f, 0, '+'}, {{4, 5, 6}, 0.7f, 0, '2'}, {{4, 5, 6}, 0.7f, 1, '-'}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frame.labels[i].center, expected[i].center);
+        EXPECT_EQ(frame.labels[i].radius, expected[i].radius);
+        EXPECT_EQ(frame.labels[i].cell, expected[i].cell);
+        EXPECT_EQ(frame.labels[i].glyph, glyphIndex(expected[i].c));
+    }
+    EXPECT_EQ(frame.labelDraw.vertexCount, 6u);
+    EXPECT_EQ(frame.labelDraw.instanceCount, 3u);
+    EXPECT_EQ(frame.labelDraw.firstInstance, 0u);
+    EXPECT_LE(frame.labels.size(), Capacities::from(geometry).labelChars);
+
+    // Charges gone: nothing is drawn for them any more.
+    geometry.setSpheres({charged({1, 2, 3}, 0.5f, 0)});
+    update();
+    EXPECT_TRUE(frame.labels.empty());
+    EXPECT_EQ(frame.labelDraw.instanceCount, 0u);
 }

@@ -134,3 +134,30 @@ TEST_F(ModelViews, SelectedAtomShowsThePattern) {
     EXPECT_GT(changed, 100);
     EXPECT_GT(lightest - darkest, 150);
 }
+
+TEST_F(ModelViews, ChargedAtomCarriesItsLabelInEveryView) {
+    const KV::AtomPtr o = atom("O", {0, 0, 0});
+    // Light pixels new since `plain` up and to the right of the atom's centre, (200, 150), where
+    // the label stands.
+    auto newLightAtUpperRight = [](const VulkanEngine::Screenshot& plain,
+                                   const VulkanEngine::Screenshot& shot) {
+        int light = 0;
+        for (unsigned y = 90; y < 150; ++y)
+            for (unsigned x = 200; x < 300; ++x) {
+                const Rgb p = pixelAt(shot, x, y);
+                const Rgb q = pixelAt(plain, x, y);
+                light += p.r > 200 && p.g > 200 && p.b > 200 && (p.r != q.r || p.b != q.b);
+            }
+        return light;
+    };
+    for (KV::MolModel view :
+         {KV::MolModel::BallAndStick, KV::MolModel::Sticks, KV::MolModel::SpaceFilling}) {
+        SCOPED_TRACE(int(view));
+        model->setCharges({o}, {0});
+        const VulkanEngine::Screenshot plain = shoot(view);
+        model->setCharges({o}, {-2});
+        EXPECT_GT(newLightAtUpperRight(plain, shoot(view)), 15);
+        model->setCharges({o}, {0});
+        EXPECT_TRUE(shoot(view).pixels == plain.pixels);
+    }
+}
