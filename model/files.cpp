@@ -1,8 +1,10 @@
 // The molecule file: writing, checking and reading.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -15,6 +17,7 @@
 #include "KvFile.h"
 #include "Model.h"
 #include "ReplaceFile.h"
+#include "TableElements.h"
 
 namespace KV {
 
@@ -85,35 +88,78 @@ int orderFromWord(std::string_view word) {
     return 1;
 }
 
-// Reads the lines after the version line. Atom lines of unknown elements and bonds that break
-// the bond rule are skipped; anything that cannot be read faithfully (a blank line that is not
-// empty, a missing or non-numeric field, a bond position outside the atoms read so far) makes
-// the whole body invalid. With `out` given, the atoms and bonds are built into it.
+// The extension holds what the format itself cannot, all of it optional. A file that uses it
+// says so in a line "Extension 1" before its first atom line (the writer puts it in place of
+// the empty line after the version line); programs that do not know it ignore that line and the
+// records below like any line of an unknown kind. With the extension:
+// - atom lines may name any element of the periodic table by its symbol (a configured element
+//   of that name still comes first); a name that is neither makes the file invalid;
+// - "Charge <atom> <charge>": the formal charge (-8 to 8, not 0) of the atom at that position;
+// - "Residue <atom> atom=<name> residue=<name> number=<n> insertion=<code> chain=<id>
+//   hetero=<0|1> occupancy=<x> bfactor=<x>": where the atom sits in a biopolymer; every key once,
+//   in any order, texts without blanks and possibly empty, within the limits of Residue::check.
+// Each atom has at most one of each; positions refer to the atom lines before the line. Without
+// the extension line, charge and residue lines are ignored like any other unknown line. A later
+// extension version than this reader knows makes the file a newer version.
+const std::string FILE_FIELD_EXTENSION = "Extension";
+const std::string FILE_FIELD_CHARGE = "Charge";
+const std::string FILE_FIELD_RESIDUE = "Residue";
+constexpr long EXTENSION_VERSION = 1;
+
+// Reads the lines after the version line. Atom lines of unknown elements (without the
+// extension) and bonds that break the bond rule are skipped; anything that cannot be read
+// faithfully (a blank line that is not empty, a missing or non-numeric field, a position outside
+// the atoms read so far, and with the extension an unknown element or a charge or residue that
+// does not fit) makes the whole body invalid, with the reason for the extension's records. With
+// `out` given, the atoms and bonds are built into it.
 class BodyReader {
   public:
-    explicit BodyReader(const Model& model_, Fragment* out_) : model(model_), out(out_) {}
+    BodyReader(const Model& model_, Fragment* out_) : model(model_), out(out_) {}
+
+    // Why the body is invalid, when the extension's records tell; otherwise empty.
+    const std::string& reason() const { return why; }
+    // The extension line names a later version than this reader knows.
+    bool newerExtension() const { return newer; }
 
     bool line(const std::string& text) {
+        ++lineNo;
         if (text.empty())
             return true;
-        std::string_view words[5];
-        size_t n = splitWords(text, words, 5);
+        std::string_view words[MAX_WORDS];
+        size_t n = splitWords(text, words, MAX_WORDS);
         if (n == 0)
             return false;
         if (words[0] == Model::FILE_FIELD_ATOM)
             return atomLine(words, n);
         if (words[0] == Model::FILE_FIELD_BOND)
             return bondLine(words, n);
+        if (words[0] == FILE_FIELD_EXTENSION && !extension && !atomLines)
+            return extensionLine(words, n);
+        if (extension && words[0] == FILE_FIELD_CHARGE)
+            return chargeLine(words, n);
+        if (extension && words[0] == FILE_FIELD_RESIDUE)
+            return residueLine(words, n);
         return true;
     }
 
   private:
+    static constexpr size_t MAX_WORDS = 11;
+
+    bool fail(const std::string& message) {
+        why = "line " + std::to_string(lineNo) + ": " + message;
+        return false;
+    }
+
     bool atomLine(const std::string_view* words, size_t n) {
         if (n < 2)
             return false;
         ElementPtr element = lookup(words[1]);
-        if (!element)
+        ++atomLines;
+        if (!element) {
+            if (extension)
+                return fail("unknown element \"" + std::string(words[1]) + "\"");
             return true;
+        }
         glm::vec3 position;
         if (n < 5 || !parseFloat(words[2], position.x) || !parseFloat(words[3], position.y) ||
             !parseFloat(words[4], position.z))
@@ -121,6 +167,20 @@ class BodyReader {
         if (out)
             out->first.push_back(Atom::create(element, position));
         ++atomCount;
+        if (extension)
+            records.push_back(0);
+        return true;
+    }
+
+    bool extensionLine(const std::string_view* words, size_t n) {
+        long version;
+        if (n != 2 || !parseInt(words[1], version) || version < 1)
+            return fail("the extension line names no version");
+        if (version > EXTENSION_VERSION) {
+            newer = true;
+            return false;
+        }
+        extension = true;
         return true;
     }
 
@@ -130,16 +190,106 @@ class BodyReader {
             return false;
         if (i1 < 0 || i2 < 0 || size_t(i1) >= atomCount || size_t(i2) >= atomCount)
             return false;
+        if (out)
+            pending.push_back({size_t(i1), size_t(i2), n > 3 ? orderFromWord(words[3]) : 1});
+        return true;
+    }
+
+  public:
+    // Judges the bonds by the bond rule, in file order, once every atom's charge is known (a
+    // charge line may follow the bonds of its atom).
+    void finish() {
         if (!out)
-            return true;
-        int order = n > 3 ? orderFromWord(words[3]) : 1;
-        const AtomPtr& a = out->first[size_t(i1)];
-        const AtomPtr& b = out->first[size_t(i2)];
-        if (!index.allows(model, a, b, order))
-            return true;
-        BondPtr bond = Bond::create(a, b, order);
-        index.add(*bond);
-        out->second.push_back(std::move(bond));
+            return;
+        for (const PendingBond& p : pending) {
+            const AtomPtr& a = out->first[p.atom1];
+            const AtomPtr& b = out->first[p.atom2];
+            if (!index.allows(model, a, b, p.order))
+                continue;
+            BondPtr bond = Bond::create(a, b, p.order);
+            index.add(*bond);
+            out->second.push_back(std::move(bond));
+        }
+        pending.clear();
+    }
+
+  private:
+    // The position of an extended record's atom, marking that it has a record of that kind.
+    bool recordAtom(std::string_view word, uint8_t kind, const char* what, size_t& position) {
+        long i;
+        if (!parseInt(word, i) || i < 0 || size_t(i) >= atomCount)
+            return fail(std::string(what) + " for atom \"" + std::string(word) +
+                        "\", which is not among the atoms before it");
+        position = size_t(i);
+        if (records[position] & kind)
+            return fail("a second " + std::string(what) + " for atom " + std::to_string(i));
+        records[position] |= kind;
+        return true;
+    }
+
+    bool chargeLine(const std::string_view* words, size_t n) {
+        if (n != 3)
+            return fail("a charge line holds an atom position and a charge");
+        size_t position;
+        if (!recordAtom(words[1], CHARGED, "charge", position))
+            return false;
+        long charge;
+        if (!parseInt(words[2], charge) || charge == 0 || charge < Atom::MIN_CHARGE ||
+            charge > Atom::MAX_CHARGE)
+            return fail("charge \"" + std::string(words[2]) +
+                        "\" is not a whole number from -8 to 8 other than 0");
+        if (out)
+            out->first[position]->charge = int32_t(charge);
+        return true;
+    }
+
+    bool residueLine(const std::string_view* words, size_t n) {
+        static const char* const KEYS[] = {"atom",  "residue", "number",    "insertion",
+                                           "chain", "hetero",  "occupancy", "bfactor"};
+        constexpr size_t KEY_COUNT = sizeof KEYS / sizeof KEYS[0];
+        if (n != 2 + KEY_COUNT)
+            return fail("a residue line holds an atom position and the fields atom, residue, "
+                        "number, insertion, chain, hetero, occupancy and bfactor");
+        size_t position;
+        if (!recordAtom(words[1], HAS_RESIDUE, "residue", position))
+            return false;
+        std::string_view values[KEY_COUNT];
+        bool seen[KEY_COUNT] = {};
+        for (size_t w = 2; w < n; ++w) {
+            const size_t eq = words[w].find('=');
+            const std::string_view key = words[w].substr(0, eq);
+            size_t k = 0;
+            while (k < KEY_COUNT && key != KEYS[k])
+                ++k;
+            if (eq == std::string_view::npos || k == KEY_COUNT || seen[k])
+                return fail("unknown or repeated residue field \"" + std::string(words[w]) + "\"");
+            seen[k] = true;
+            values[k] = words[w].substr(eq + 1);
+        }
+        Residue r;
+        r.atomName = values[0];
+        r.residueName = values[1];
+        long number;
+        if (!parseInt(values[2], number) || number < Residue::MIN_NUMBER ||
+            number > Residue::MAX_NUMBER)
+            return fail("residue number \"" + std::string(values[2]) +
+                        "\" is not a whole number from " + std::to_string(Residue::MIN_NUMBER) +
+                        " to " + std::to_string(Residue::MAX_NUMBER));
+        r.residueNumber = int32_t(number);
+        r.insertionCode = values[3];
+        r.chain = values[4];
+        if (values[5] != "0" && values[5] != "1")
+            return fail("hetero \"" + std::string(values[5]) + "\" is neither 0 nor 1");
+        r.hetero = values[5] == "1";
+        if (!parseFloat(values[6], r.occupancy))
+            return fail("occupancy \"" + std::string(values[6]) + "\" is not a number");
+        if (!parseFloat(values[7], r.bFactor))
+            return fail("B-factor \"" + std::string(values[7]) + "\" is not a number");
+        const std::string problem = r.check();
+        if (!problem.empty())
+            return fail(problem);
+        if (out)
+            out->first[position]->residue = std::make_shared<const Residue>(std::move(r));
         return true;
     }
 
@@ -147,17 +297,80 @@ class BodyReader {
         auto it = elementCache.find(std::string(name));
         if (it != elementCache.end())
             return it->second;
-        ElementPtr element = model.findElementByName(std::string(name));
-        elementCache.emplace(std::string(name), element);
+        const std::string text(name);
+        ElementPtr element = extension ? model.findAnyElement(text) : model.findElementByName(text);
+        elementCache.emplace(text, element);
         return element;
     }
 
+    static constexpr uint8_t CHARGED = 1;
+    static constexpr uint8_t HAS_RESIDUE = 2;
+
+    struct PendingBond {
+        size_t atom1, atom2;
+        int order;
+    };
+
     const Model& model;
     Fragment* out;
+    std::vector<PendingBond> pending;
+    bool extension = false;
+    bool newer = false;
+    size_t lineNo = 2;    // the lines of the file, after the header and version lines
+    size_t atomLines = 0; // every atom line, read or skipped
     size_t atomCount = 0;
+    // With the extension: which records each atom has had.
+    std::vector<uint8_t> records;
+    std::string why;
     BondIndex index;
     std::unordered_map<std::string, ElementPtr> elementCache;
 };
+
+// The shortest decimal text that reads back as the same float.
+std::string shortestFloat(float value) {
+    char buf[32];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, double(value));
+        if (std::strchr(buf, 'e') == nullptr && std::strtof(buf, nullptr) == value)
+            return buf;
+    }
+    std::snprintf(buf, sizeof buf, "%.9g", double(value));
+    return buf;
+}
+
+// Whether the atoms need the extension.
+bool needsExtension(const AtomVector& atoms) {
+    for (const AtomPtr& a : atoms)
+        if (a->charge != 0 || (a->residue && a->residue->check().empty()) ||
+            PeriodicTable::isTableElement(a->element.get()))
+            return true;
+    return false;
+}
+
+// The charge and residue lines of the extension, after the bonds.
+void formatExtension(const AtomVector& atoms, std::string& text) {
+    std::string records;
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        const Atom& a = *atoms[i];
+        if (a.charge != 0) {
+            const int32_t charge = std::clamp(a.charge, Atom::MIN_CHARGE, Atom::MAX_CHARGE);
+            records += FILE_FIELD_CHARGE + " " + std::to_string(i) + " " + (charge > 0 ? "+" : "") +
+                       std::to_string(charge) + "\n";
+        }
+        // A record that does not fit could not be read back: it stays out.
+        if (a.residue && a.residue->check().empty()) {
+            const Residue& r = *a.residue;
+            records += FILE_FIELD_RESIDUE + " " + std::to_string(i) + " atom=" + r.atomName +
+                       " residue=" + r.residueName + " number=" + std::to_string(r.residueNumber) +
+                       " insertion=" + r.insertionCode + " chain=" + r.chain +
+                       " hetero=" + (r.hetero ? "1" : "0") +
+                       " occupancy=" + shortestFloat(r.occupancy) +
+                       " bfactor=" + shortestFloat(r.bFactor) + "\n";
+        }
+    }
+    if (!records.empty())
+        text += "\n" + records;
+}
 
 // Formats the molecule; bonds whose atoms are not in the atom list cannot be written and are left
 // out. A coordinate that is not a finite number could not be read back: nothing is formatted and
@@ -169,7 +382,9 @@ bool formatMolecule(const AtomVector& atoms, const BondVector& bonds, std::strin
             return false;
     text.clear();
     text.reserve(64 + atoms.size() * 40 + bonds.size() * 20);
-    text += Model::FILE_HEADER_PROGRAM + "\n" + Model::FILE_HEADER_VERSION + " 1\n\n";
+    const bool extended = needsExtension(atoms);
+    text += Model::FILE_HEADER_PROGRAM + "\n" + Model::FILE_HEADER_VERSION + " 1\n";
+    text += extended ? FILE_FIELD_EXTENSION + " " + std::to_string(EXTENSION_VERSION) + "\n" : "\n";
     std::unordered_map<const Atom*, size_t> position;
     position.reserve(atoms.size());
     char buf[160];
@@ -190,6 +405,8 @@ bool formatMolecule(const AtomVector& atoms, const BondVector& bonds, std::strin
         std::snprintf(buf, sizeof buf, " %zu %zu %s\n", p1->second, p2->second, letter);
         text += Model::FILE_FIELD_BOND + buf;
     }
+    if (extended)
+        formatExtension(atoms, text);
     return true;
 }
 
@@ -232,12 +449,16 @@ bool readBody(std::istream& in, BodyReader& reader, uint64_t& atomLines, uint64_
                 ++bondLines;
         }
     }
-    return !in.bad();
+    if (in.bad())
+        return false;
+    reader.finish();
+    return true;
 }
 
 } // namespace
 
-FileStatus readKvFile(std::istream& in, const Model& model, bool fileOnly, Fragment* out) {
+FileStatus readKvFile(std::istream& in, const Model& model, bool fileOnly, Fragment* out,
+                      std::string* reason) {
     CLocaleScope numbers;
     FileStatus status = readHeader(in);
     if (status != FileStatus::Ok)
@@ -245,8 +466,13 @@ FileStatus readKvFile(std::istream& in, const Model& model, bool fileOnly, Fragm
     Fragment frag;
     BodyReader reader(model, out ? &frag : nullptr);
     uint64_t atomLines = 0, bondLines = 0;
-    if (!readBody(in, reader, atomLines, bondLines))
+    if (!readBody(in, reader, atomLines, bondLines)) {
+        if (reader.newerExtension())
+            return FileStatus::NewerVersion;
+        if (reason)
+            *reason = reader.reason();
         return FileStatus::Invalid;
+    }
     if (!fileOnly) {
         std::lock_guard<std::mutex> lock(model.mutex);
         atomLines += model.atoms.size();
