@@ -13,6 +13,23 @@ find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(GZIP gzip REQUIRED)
 
 set(KV_DESKTOP_OUTPUTS)
+
+# The desktop entry's MimeType line, the AppStream media types and the MIME package come from the
+# format registry: a small program linked with it writes them from the templates.
+add_executable(kv_desktop_files ${CMAKE_SOURCE_DIR}/io/tool/desktop_files.cpp)
+target_compile_options(kv_desktop_files PRIVATE ${KV_WARNINGS})
+target_link_libraries(kv_desktop_files PRIVATE korvane_io)
+set(KV_REGISTRY_FILES
+    ${KV_DESKTOP_OUT}/${KV_APP_ID}.desktop
+    ${KV_DESKTOP_OUT}/${KV_APP_ID}.metainfo.xml
+    ${KV_DESKTOP_OUT}/${KV_APP_ID}.xml)
+add_custom_command(OUTPUT ${KV_REGISTRY_FILES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KV_DESKTOP_OUT}
+  COMMAND kv_desktop_files ${KV_DESKTOP_DIR} ${KV_DESKTOP_OUT}
+  DEPENDS kv_desktop_files ${KV_DESKTOP_DIR}/${KV_APP_ID}.desktop.in
+          ${KV_DESKTOP_DIR}/${KV_APP_ID}.metainfo.xml.in
+  VERBATIM)
+list(APPEND KV_DESKTOP_OUTPUTS ${KV_REGISTRY_FILES})
 # name of the icon in the theme | its context | its SVG source
 set(KV_THEME_ICONS
     "${KV_APP_ID}|apps|${CMAKE_SOURCE_DIR}/resources/icons/app.svg"
@@ -57,9 +74,9 @@ install(CODE "
   file(CREATE_LINK ../lib/korvane/korvane \"\${bin}/korvane\" SYMBOLIC)
   message(STATUS \"Installing: \${bin}/korvane -> ../lib/korvane/korvane\")
 ")
-install(FILES ${KV_DESKTOP_DIR}/${KV_APP_ID}.desktop DESTINATION share/applications)
-install(FILES ${KV_DESKTOP_DIR}/${KV_APP_ID}.xml DESTINATION share/mime/packages)
-install(FILES ${KV_DESKTOP_DIR}/${KV_APP_ID}.metainfo.xml DESTINATION share/metainfo)
+install(FILES ${KV_DESKTOP_OUT}/${KV_APP_ID}.desktop DESTINATION share/applications)
+install(FILES ${KV_DESKTOP_OUT}/${KV_APP_ID}.xml DESTINATION share/mime/packages)
+install(FILES ${KV_DESKTOP_OUT}/${KV_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 install(DIRECTORY ${KV_DESKTOP_OUT}/icons/ DESTINATION share/icons)
 install(FILES ${KV_DESKTOP_OUT}/korvane.1.gz DESTINATION share/man/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/License.txt DESTINATION share/doc/korvane

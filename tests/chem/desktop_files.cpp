@@ -15,7 +15,8 @@
 
 namespace {
 
-const std::string DESKTOP_DIR = std::string(KV_SOURCE_DIR) + "/resources/desktop/";
+// The files the build writes from the registry.
+const std::string DESKTOP_DIR = std::string(KV_BUILD_DIR) + "/desktop/";
 
 std::string readText(const std::string& path) {
     std::ifstream in(path);
@@ -80,9 +81,12 @@ TEST(DesktopFiles, PackageDeclaresEveryReadableTypeWithItsExtensions) {
         }
         auto it = declared.find(format.mimeType);
         ASSERT_NE(it, declared.end()) << format.mimeType;
+        // Extensions that unrelated files share are recognised by content, never claimed.
         std::set<std::string> expected;
         for (const std::string& extension : format.extensions) {
-            expected.insert("*." + extension);
+            if (!format.recognise) {
+                expected.insert("*." + extension);
+            }
         }
         EXPECT_EQ(it->second, expected) << format.mimeType;
     }
