@@ -10,6 +10,7 @@
 #include <vulkan/vulkan_core.h>
 
 #include "model/Geometry.h"
+#include "render/Glyphs.h"
 
 // Mesh vertex, vertex binding 0.
 struct Vertex {
@@ -57,12 +58,12 @@ struct Capacities {
     uint32_t cylinders = 0;
     uint32_t rects = 0;
     uint32_t polyPoints = 0;
-    // Label characters: as many as the spheres' labels can have.
-    uint32_t labelChars = 0;
 
     static Capacities from(const KV::Geometry& geometry);
     // Instance records: every sphere, cylinder and rectangle, plus the outline's one.
     uint64_t instances() const { return uint64_t(spheres) + cylinders + rects + 1; }
+    // Label characters: as many as the spheres' labels can have.
+    uint64_t labelChars() const { return uint64_t(spheres) * MAX_LABEL_CHARS; }
 };
 
 // Draw commands, in this order, all with the mesh index buffer.

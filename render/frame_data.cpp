@@ -1,8 +1,6 @@
 // The fixed meshes and the per-frame instance records, without any device.
 #include "render/FrameData.h"
 
-#include "render/Glyphs.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -31,8 +29,6 @@ Capacities Capacities::from(const KV::Geometry& geometry) {
     // Outline indices are 16-bit and count up from 0.
     c.polyPoints =
         capacityOf(geometry.getPolyMax(), uint32_t(std::numeric_limits<uint16_t>::max()) + 1);
-    c.labelChars = uint32_t(std::min<uint64_t>(uint64_t(c.spheres) * MAX_LABEL_CHARS,
-                                               std::numeric_limits<uint32_t>::max()));
     return c;
 }
 
@@ -199,7 +195,7 @@ void FrameData::update(const KV::Geometry& geometry, const Capacities& capacitie
         if (s.charge == 0)
             continue;
         const std::string text = chargeText(s.charge);
-        if (labels.size() + text.size() > capacities.labelChars)
+        if (labels.size() + text.size() > capacities.labelChars())
             break;
         for (size_t k = 0; k < text.size(); ++k)
             labels.push_back({s.position, s.radius, float(k), glyphIndex(text[k])});

@@ -43,7 +43,7 @@ void VulkanEngine::createSlotBuffers() {
     const VkDeviceSize instanceSize = capacities.instances() * sizeof(InstanceData);
     const VkDeviceSize polySize = std::max<VkDeviceSize>(capacities.polyPoints, 1) * sizeof(Vertex);
     const VkDeviceSize labelSize =
-        std::max<VkDeviceSize>(capacities.labelChars, 1) * sizeof(LabelData);
+        std::max<VkDeviceSize>(capacities.labelChars(), 1) * sizeof(LabelData);
     for (SlotBuffers& slot : dev.slots) {
         slot.indirect = gpu::Buffer(context(), sizeof(DrawCommands),
                                     VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT, hostVisible);

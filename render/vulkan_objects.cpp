@@ -8,13 +8,19 @@ namespace gpu {
 
 namespace {
 
-Memory allocate(const Context& context, const VkMemoryRequirements& requirements,
-                VkMemoryPropertyFlags properties, const char* message) {
+// Memory for `object` with `properties`, bound to it; failures throw the given messages.
+template <auto Requirements, auto Bind, typename Handle>
+Memory allocateFor(const Context& context, Handle object, VkMemoryPropertyFlags properties,
+                   const char* allocateMessage, const char* bindMessage) {
+    VkMemoryRequirements requirements;
+    Requirements(context.device, object, &requirements);
     VkMemoryAllocateInfo alloc{};
     alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
     alloc.allocationSize = requirements.size;
     alloc.memoryTypeIndex = context.findMemoryType(requirements.memoryTypeBits, properties);
-    return create<Memory>(context.device, vkAllocateMemory, alloc, message);
+    Memory memory = create<Memory>(context.device, vkAllocateMemory, alloc, allocateMessage);
+    check(Bind(context.device, object, memory.get(), 0), bindMessage);
+    return memory;
 }
 
 } // namespace
@@ -38,11 +44,9 @@ Buffer::Buffer(const Context& context, VkDeviceSize size, VkBufferUsageFlags usa
     info.usage = usage;
     info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
     buffer_ = create<BufferHandle>(device_, vkCreateBuffer, info, "Failed to create buffer!");
-    VkMemoryRequirements requirements;
-    vkGetBufferMemoryRequirements(device_, buffer_.get(), &requirements);
-    memory_ = allocate(context, requirements, properties, "Failed to allocate buffer memory!");
-    check(vkBindBufferMemory(device_, buffer_.get(), memory_.get(), 0),
-          "Failed to bind buffer memory!");
+    memory_ = allocateFor<vkGetBufferMemoryRequirements, vkBindBufferMemory>(
+        context, buffer_.get(), properties, "Failed to allocate buffer memory!",
+        "Failed to bind buffer memory!");
 }
 
 Buffer Buffer::staging(const Context& context, const void* data, VkDeviceSize size) {
@@ -78,11 +82,9 @@ Image::Image(const Context& context, const Shape& shape, VkImageUsageFlags usage
     info.samples = shape.samples;
     info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
     image_ = create<ImageHandle>(device_, vkCreateImage, info, "Failed to create image!");
-    VkMemoryRequirements requirements;
-    vkGetImageMemoryRequirements(device_, image_.get(), &requirements);
-    memory_ = allocate(context, requirements, properties, "Failed to allocate image memory!");
-    check(vkBindImageMemory(device_, image_.get(), memory_.get(), 0),
-          "Failed to bind image memory!");
+    memory_ = allocateFor<vkGetImageMemoryRequirements, vkBindImageMemory>(
+        context, image_.get(), properties, "Failed to allocate image memory!",
+        "Failed to bind image memory!");
 }
 
 void Image::createView(VkImageAspectFlags aspect) {

@@ -60,8 +60,10 @@ TEST_P(EngineValidation, DrawingSelectingAndResizingRaiseNoMessage) {
 
             // A molecule, then a selection being drawn as a rectangle and as an outline, with
             // frames back to back so both frame slots are in flight.
-            geometry->setSpheres(
-                {sphere({-3, 0, 0}, {1, 0, 0}, 1.0f), sphere({3, 0, 0}, {0, 0, 1}, 1.0f, true)});
+            // One atom is charged, so its label is drawn as well.
+            KV::SphereData charged = sphere({3, 0, 0}, {0, 0, 1}, 1.0f, true);
+            charged.charge = -2;
+            geometry->setSpheres({sphere({-3, 0, 0}, {1, 0, 0}, 1.0f), charged});
             geometry->setCylinders({cylinder({-3, 0, 0}, {3, 0, 0}, 0.2f)});
             for (int i = 0; i < 4; ++i) {
                 engine.draw();

@@ -392,7 +392,7 @@ TEST_F(FrameDataUpdate, ChargedSpheresGetOneLabelCharacterAPlace) {
     EXPECT_EQ(frame.labelDraw.vertexCount, 6u);
     EXPECT_EQ(frame.labelDraw.instanceCount, 3u);
     EXPECT_EQ(frame.labelDraw.firstInstance, 0u);
-    EXPECT_LE(frame.labels.size(), Capacities::from(geometry).labelChars);
+    EXPECT_LE(frame.labels.size(), Capacities::from(geometry).labelChars());
 
     // Charges gone: nothing is drawn for them any more.
     geometry.setSpheres({charged({1, 2, 3}, 0.5f, 0)});
