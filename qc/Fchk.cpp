@@ -35,7 +35,7 @@ const std::set<std::string, std::less<>> Kept = {
 
 class FchkReader {
   public:
-    explicit FchkReader(std::istream& in) : lines_(in) {}
+    explicit FchkReader(std::istream& in) : lines_(in) { lines_.leaveOutUnfinishedLine(); }
     ReadOutcome read();
 
   private:
@@ -147,6 +147,7 @@ ReadOutcome FchkReader::read() {
         return {nullptr, lines_.error()};
     if (!error_.empty())
         return {nullptr, error_};
+    cut = cut || lines_.leftOutUnfinishedLine();
 
     auto r = std::make_shared<Result>();
     r->program = "Gaussian";

@@ -15,7 +15,7 @@ namespace {
 
 class GaussianReader {
   public:
-    explicit GaussianReader(std::istream& in) : lines_(in) {}
+    explicit GaussianReader(std::istream& in) : lines_(in) { lines_.leaveOutUnfinishedLine(); }
     ReadOutcome read();
 
   private:
@@ -463,6 +463,7 @@ ReadOutcome GaussianReader::read() {
     for (std::size_t i = 0; i < alphaOcc_.size(); ++i)
         r_->alpha.occupations.push_back(closed ? 2 * alphaOcc_[i] : alphaOcc_[i]);
     r_->beta.occupations = betaOcc_;
+    cut_ = cut_ || lines_.leftOutUnfinishedLine();
     if (cut_ && r_->finished)
         r_->finished = false;
     if (cut_)

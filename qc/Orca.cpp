@@ -16,7 +16,7 @@ namespace {
 
 class OrcaReader {
   public:
-    explicit OrcaReader(std::istream& in) : lines_(in) {}
+    explicit OrcaReader(std::istream& in) : lines_(in) { lines_.leaveOutUnfinishedLine(); }
     ReadOutcome read();
 
   private:
@@ -489,6 +489,10 @@ ReadOutcome OrcaReader::read() {
         return {nullptr, lines_.error()};
     if (!error_.empty())
         return {nullptr, error_};
+    if (lines_.leftOutUnfinishedLine() && r_->notes.empty()) {
+        r_->notes.push_back(CutOffNote);
+        r_->finished = false;
+    }
     if (!sawOrca)
         return {nullptr, "this is not an ORCA output"};
     if (r_->frames.empty() && havePending_)

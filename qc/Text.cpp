@@ -67,9 +67,15 @@ std::optional<std::string_view> LineReader::next() {
                 return std::nullopt;
             if (begin_ == end_)
                 return std::nullopt;
+            if (leaveOutUnfinished_) {
+                leftOut_ = true;
+                begin_ = end_;
+                return std::nullopt;
+            }
             // The last line has no end of line.
             std::string_view line(buffer_.data() + begin_, end_ - begin_);
             begin_ = end_;
+            unfinished_ = true;
             ++lineNumber_;
             if (!line.empty() && line.back() == '\r')
                 line.remove_suffix(1);

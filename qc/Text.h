@@ -16,9 +16,16 @@ namespace KV::QC {
 class LineReader {
   public:
     explicit LineReader(std::istream& in, std::size_t maxLine = 1 << 20);
+    // A last line with no end of line is left out: in the output of a job that is still
+    // running it may be only part of a line ("SCF Done: E = -382.30" of -382.3082498).
+    void leaveOutUnfinishedLine() { leaveOutUnfinished_ = true; }
+    // Whether such a line was left out: the stream was cut off.
+    bool leftOutUnfinishedLine() const { return leftOut_; }
     // The next line, valid until the next call; nullopt at the end or on an error.
     std::optional<std::string_view> next();
     const std::string& error() const { return error_; }
+    // Whether the line given last was the end of the stream with no end of line.
+    bool lastLineUnfinished() const { return unfinished_; }
     // Lines read so far.
     std::size_t lineNumber() const { return lineNumber_; }
 
@@ -30,6 +37,9 @@ class LineReader {
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool eof_ = false;
+    bool leaveOutUnfinished_ = false;
+    bool unfinished_ = false;
+    bool leftOut_ = false;
     std::string error_;
     std::size_t lineNumber_ = 0;
 };

@@ -79,6 +79,10 @@ ReadOutcome readXyzTrajectory(std::istream& in) {
             auto x = w.size() >= 4 ? toDouble(w[1]) : std::nullopt;
             auto y = w.size() >= 4 ? toDouble(w[2]) : std::nullopt;
             auto zc = w.size() >= 4 ? toDouble(w[3]) : std::nullopt;
+            if ((z == 0 || !x || !y || !zc) && lines.lastLineUnfinished()) {
+                cut = true; // the file ends inside this row
+                break;
+            }
             if (z == 0 || !x || !y || !zc) {
                 error = "line " + std::to_string(lines.lineNumber()) + ": " +
                         (w.size() < 4 ? "an atom row has missing values"
