@@ -10,6 +10,7 @@
 #include "BondIndex.h"
 #include "CLocale.h"
 #include "Model.h"
+#include "TableElements.h"
 
 namespace KV {
 
@@ -290,8 +291,9 @@ bool readExtension(const Model& model, ByteReader& in, const std::vector<int32_t
         if ((number != 0) != (blockElements[size_t(index)] < 0))
             return false;
         if (number != 0) {
+            // Configured elements travel as their place in the configuration, never by number.
             ElementPtr element = model.elementByNumber(uint32_t(number));
-            if (!element)
+            if (!element || !PeriodicTable::isTableElement(element.get()))
                 return false;
             atom.element = std::move(element);
         }

@@ -163,10 +163,10 @@ TEST_F(ClipboardExtension, MalformedExtensionsUnpackToNothing) {
         EXPECT_TRUE(frag.second.empty());
     }
 
-    // The table element's record: number 0, outside 1..118, or left out while the block
-    // gives -1 for it.
+    // The table element's record: number 0, outside 1..118, or a configured element's (which
+    // travels as its place in the configuration).
     const size_t second = good.size() - 13;
-    for (int32_t number : {0, 119, -29}) {
+    for (int32_t number : {0, 119, -29, 6}) {
         SCOPED_TRACE(number);
         EXPECT_TRUE(unpack(with(second + 4, i32(number))).first.empty());
     }
