@@ -16,8 +16,10 @@ constexpr int ATOMS = 10000;
 constexpr int BONDS = 10000;
 
 // A ring of ATOMS carbon atoms (ATOMS bonds) coiled in space; every `doubleEvery`-th bond is
-// double (0: none), and every third atom is selected.
-std::unique_ptr<KV::Model> makeModel(const KV::Settings& settings, int doubleEvery) {
+// double (0: none), every `chargeEvery`-th atom has a charge of -2 (0: none), and every third
+// atom is selected.
+std::unique_ptr<KV::Model> makeModel(const KV::Settings& settings, int doubleEvery,
+                                     int chargeEvery) {
     auto model = std::make_unique<KV::Model>(KV_SOURCE_DIR "/resources", "config", settings);
     model->molModel = KV::MolModel::BallAndStick;
     const KV::ElementPtr carbon = model->findElementByName("C");
@@ -35,14 +37,20 @@ std::unique_ptr<KV::Model> makeModel(const KV::Settings& settings, int doubleEve
     }
     for (int i = 0; i < ATOMS; i += 3)
         model->selectAtom(atoms[i], true);
+    if (chargeEvery > 0) {
+        KV::AtomVector charged;
+        for (int i = 0; i < ATOMS; i += chargeEvery)
+            charged.push_back(atoms[i]);
+        model->setCharges(charged, std::vector<int32_t>(charged.size(), -2));
+    }
     return model;
 }
 
-void frameWrites(benchmark::State& state, int doubleEvery) {
+void frameWrites(benchmark::State& state, int doubleEvery, int chargeEvery = 0) {
     KV::Settings settings;
     settings.maxAtoms = ATOMS;
     settings.maxBonds = BONDS;
-    const auto model = makeModel(settings, doubleEvery);
+    const auto model = makeModel(settings, doubleEvery, chargeEvery);
     if (model->atoms.size() != size_t(ATOMS) || model->bonds.size() != size_t(BONDS)) {
         state.SkipWithError("model refused atoms or bonds");
         return;
@@ -52,6 +60,8 @@ void frameWrites(benchmark::State& state, int doubleEvery) {
     std::vector<InstanceData> instanceBuffer(capacities.instances());
     DrawCommands indirectBuffer{};
     std::vector<Vertex> polyBuffer(capacities.polyPoints);
+    std::vector<LabelData> labelBuffer(capacities.labelChars());
+    VkDrawIndirectCommand labelDraw{};
     FrameData frame;
     for (auto _ : state) {
         frame.update(*model, capacities);
@@ -61,11 +71,17 @@ void frameWrites(benchmark::State& state, int doubleEvery) {
         if (!frame.polyVertices.empty())
             std::memcpy(polyBuffer.data(), frame.polyVertices.data(),
                         frame.polyVertices.size() * sizeof(Vertex));
+        std::memcpy(&labelDraw, &frame.labelDraw, sizeof(VkDrawIndirectCommand));
+        if (!frame.labels.empty())
+            std::memcpy(labelBuffer.data(), frame.labels.data(),
+                        frame.labels.size() * sizeof(LabelData));
         benchmark::DoNotOptimize(instanceBuffer.data());
+        benchmark::DoNotOptimize(labelBuffer.data());
         benchmark::DoNotOptimize(&indirectBuffer);
         benchmark::ClobberMemory();
     }
     state.counters["instances"] = double(frame.instances.size());
+    state.counters["labelChars"] = double(frame.labels.size());
 }
 
 // Single bonds only.
@@ -78,6 +94,11 @@ void BM_FrameWrites_TenthDouble(benchmark::State& state) {
     frameWrites(state, 10);
 }
 
+// One atom in ten charged: its label's two characters are written too.
+void BM_FrameWrites_TenthCharged(benchmark::State& state) {
+    frameWrites(state, 0, 10);
+}
+
 } // namespace
 
 BENCHMARK(BM_FrameWrites_SingleBonds)
@@ -85,6 +106,11 @@ BENCHMARK(BM_FrameWrites_SingleBonds)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_FrameWrites_TenthDouble)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+BENCHMARK(BM_FrameWrites_TenthCharged)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
