@@ -110,6 +110,7 @@ std::unique_ptr<RDKit::RWMol> toRDKit(const Fragment& fragment) {
             throw BridgeError("Not an element symbol: " + a.element->name);
         }
         auto* atom = new RDKit::Atom(number);
+        atom->setFormalCharge(a.charge);
         // Every hydrogen is an atom of the fragment; RDKit must not add any of its own.
         atom->setNoImplicit(true);
         atom->setNumExplicitHs(0);
@@ -144,13 +145,19 @@ Conversion fromRDKit(const RDKit::ROMol& input, const Model& model, int confId) 
         auto it = lookups.find(symbol);
         if (it == lookups.end())
             it = lookups
-                     .emplace(symbol, atom->getAtomicNum() == 0 ? ElementPtr()
-                                                                : model.findElementByName(symbol))
+                     .emplace(symbol, atom->getAtomicNum() == 0
+                                          ? ElementPtr()
+                                          : model.elementByNumber(atom->getAtomicNum()))
                      .first;
         if (!it->second)
             unknown.insert(symbol);
         elements[atom->getIdx()] = it->second;
-        result.hadCharges = result.hadCharges || atom->getFormalCharge() != 0;
+        const int charge = atom->getFormalCharge();
+        result.hadCharges = result.hadCharges || charge != 0;
+        if (charge < Atom::MIN_CHARGE || charge > Atom::MAX_CHARGE)
+            result.error = "an atom has the formal charge " + std::to_string(charge) +
+                           ", beyond the " + std::to_string(Atom::MIN_CHARGE) + " to +" +
+                           std::to_string(Atom::MAX_CHARGE) + " an atom can carry";
         result.hadIsotopes = result.hadIsotopes || atom->getIsotope() != 0;
     }
     result.unknownElements.assign(unknown.begin(), unknown.end());
@@ -204,8 +211,10 @@ Conversion fromRDKit(const RDKit::ROMol& input, const Model& model, int confId) 
 
     Fragment& frag = result.fragment;
     frag.first.reserve(mol->getNumAtoms());
-    for (unsigned i = 0; i < mol->getNumAtoms(); ++i)
+    for (unsigned i = 0; i < mol->getNumAtoms(); ++i) {
         frag.first.push_back(Atom::create(elements[i], positions[i]));
+        frag.first.back()->charge = mol->getAtomWithIdx(i)->getFormalCharge();
+    }
 
     BondIndex index;
     frag.second.reserve(mol->getNumBonds());

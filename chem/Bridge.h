@@ -29,30 +29,32 @@ class BridgeError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// An RDKit molecule with the fragment's atoms in order (element by symbol, no implicit hydrogens:
-// every hydrogen is an atom of its own), its bonds in order with orders 1 to 3 (Kekulé form, no
-// aromatic flags), and one conformer holding the positions in ångström. Bonds whose atoms are not
-// in the fragment's atom list are left out. The molecule is not sanitised; ring information is
-// initialised so that RDKit's writers and force fields can use it. Throws BridgeError naming the
-// element when an element name is not a symbol of the periodic table.
+// An RDKit molecule with the fragment's atoms in order (element by symbol, formal charge, no
+// implicit hydrogens: every hydrogen is an atom of its own), its bonds in order with orders 1 to 3
+// (Kekulé form, no aromatic flags), and one conformer holding the positions in ångström. Bonds
+// whose atoms are not in the fragment's atom list are left out. The molecule is not sanitised; ring
+// information is initialised so that RDKit's writers and force fields can use it. Throws
+// BridgeError naming the element when an element name is not a symbol of the periodic table.
 std::unique_ptr<RDKit::RWMol> toRDKit(const Fragment& fragment);
 
 // What became of an RDKit molecule on its way into the model.
 struct Conversion {
     // The new atoms and bonds; empty when `unknownElements` is not empty or `error` is set.
     Fragment fragment;
-    // Symbols of elements the configuration lacks, sorted, each once. When any is present the
-    // molecule is refused whole.
+    // Symbols of atoms that are no element of the periodic table (a query or dummy atom "*"),
+    // sorted, each once. When any is present the molecule is refused whole.
     std::vector<std::string> unknownElements;
     // Set when the molecule cannot be taken over faithfully (an aromatic system that has no
-    // Kekulé form, a coordinate that is not a finite number).
+    // Kekulé form, a coordinate that is not a finite number, a formal charge beyond what an atom
+    // can carry).
     std::string error;
     // Bonds the bond rule of the configuration refused (pair not listed for the order, valence
     // exceeded, a second bond between the same two atoms) and bonds of kinds the model has no
     // counterpart for (dative, quadruple, "any"); they are left out.
     size_t refusedBonds = 0;
-    // Things the model does not keep, so they were dropped.
+    // The molecule had formal charges; the atoms keep them.
     bool hadCharges = false;
+    // Things the model does not keep, so they were dropped.
     bool hadIsotopes = false;
     bool hadStereo = false;
     // The molecule had no conformer: all atoms are at the origin.
@@ -63,8 +65,9 @@ struct Conversion {
     bool ok() const { return unknownElements.empty() && error.empty(); }
 };
 
-// Builds new atoms and bonds from the molecule's first conformer (or `confId`). Elements are
-// looked up by symbol in the model's configured elements (ignoring case); aromatic bonds are
+// Builds new atoms and bonds from the molecule's first conformer (or `confId`), with their formal
+// charges. Elements are the model's for the atomic number: configured, or else the periodic
+// table's; aromatic bonds are
 // kekulised on a copy; bonds are added in RDKit's order under the configuration's bond rule,
 // exactly as the model's own file reader does. The model is only read (no lock is needed: the
 // tables never change after construction).

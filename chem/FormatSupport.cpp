@@ -172,9 +172,10 @@ IO::ReadResult finishRead(std::unique_ptr<RDKit::RWMol> mol, const Model& model,
     if (!c.unknownElements.empty()) {
         result.status = FileStatus::Invalid;
         result.error =
-            std::string(c.unknownElements.size() == 1 ? "the element " : "the elements ") +
-            joinNames(c.unknownElements) + (c.unknownElements.size() == 1 ? " is" : " are") +
-            " not in the configuration";
+            std::string(c.unknownElements.size() == 1 ? "the atom symbol " : "the atom symbols ") +
+            joinNames(c.unknownElements) +
+            (c.unknownElements.size() == 1 ? " is no element" : " are no elements") +
+            " of the periodic table";
         return result;
     }
     if (!c.error.empty()) {
@@ -185,8 +186,11 @@ IO::ReadResult finishRead(std::unique_ptr<RDKit::RWMol> mol, const Model& model,
     if (c.fragment.first.empty())
         return invalid("it holds no atoms");
     size_t refused = c.refusedBonds;
-    if (perceive)
-        refused += perceiveBonds(c.fragment, model);
+    Perceived perceived;
+    if (perceive) {
+        perceived = Chem::perceive(c.fragment, model, 0);
+        refused += perceived.refusedBonds;
+    }
     if (overLimits(c.fragment.first.size(), c.fragment.second.size(), model, result))
         return result;
     result.fragment = std::move(c.fragment);
@@ -197,8 +201,12 @@ IO::ReadResult finishRead(std::unique_ptr<RDKit::RWMol> mol, const Model& model,
     if (refused > 0)
         result.notes.push_back(plural(refused, "bond the bond rules refuse was left out",
                                       "bonds the bond rules refuse were left out"));
-    if (c.hadCharges)
-        result.notes.push_back("formal charges were not kept");
+    if (perceived.radicals > 0)
+        result.notes.push_back(plural(perceived.radicals, "atom was", "atoms were") +
+                               " left with an unpaired electron");
+    if (!perceived.chargeReached)
+        result.notes.push_back("the perceived formal charges add up to " +
+                               std::to_string(perceived.charge) + ", not 0");
     if (c.hadIsotopes)
         result.notes.push_back("isotopes were not kept");
     if (c.hadStereo)

@@ -192,7 +192,7 @@ Built build3D(const Parsed& parsed, const Model& model, const std::atomic<bool>*
             result.error = "The molecule has an atom of no element";
             return result;
         }
-        if (!model.findElementByName(atom->getSymbol()))
+        if (!model.elementByNumber(atom->getAtomicNum()))
             unknown.insert(atom->getSymbol());
     }
     if (!unknown.empty()) {
@@ -267,9 +267,8 @@ Built build3D(const Parsed& parsed, const Model& model, const std::atomic<bool>*
         return result;
     }
     result.fragment = std::move(conversion.fragment);
-    // Stereo needs no note: the embedding followed it, so the geometry holds it.
-    if (conversion.hadCharges)
-        result.notes.push_back("formal charges were not kept");
+    // Stereo needs no note: the embedding followed it, so the geometry holds it. Charges are
+    // kept on the atoms.
     if (conversion.hadIsotopes)
         result.notes.push_back("isotopes were not kept");
     return result;

@@ -57,7 +57,7 @@ constexpr int EMBED_SEED = 0x4b56;
 
 // Embeds the molecule in 3D (unless it brought its own coordinates) and relaxes it with MMFF94,
 // or UFF where MMFF94 has no parameters, then converts it for the model. Refuses a molecule with
-// an element the configuration lacks, a bond it does not allow, or no 3D embedding. `stop` is
+// an atom of no element, a bond the configuration does not allow, or no 3D embedding. `stop` is
 // looked at between the stages and during relaxation; the embedding itself runs to its end.
 // The model's tables are only read.
 Built build3D(const Parsed& parsed, const Model& model, const std::atomic<bool>* stop = nullptr);

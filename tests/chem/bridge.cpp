@@ -98,17 +98,49 @@ TEST(Bridge, ElementNameThatIsNoSymbolIsRefused) {
     }
 }
 
-TEST(Bridge, UnknownElementsRefuseTheWholeMolecule) {
+TEST(Bridge, AtomsOfNoElementRefuseTheWholeMolecule) {
     KV::Settings settings;
     auto model = programModel(settings);
-    auto mol = fromSmiles("[U]C([Xe])C[Xe]");
+    auto mol = fromSmiles("*C([Xe])C*");
     KV::Chem::Conversion c = KV::Chem::fromRDKit(*mol, *model);
     EXPECT_FALSE(c.ok());
-    EXPECT_EQ(c.unknownElements, (std::vector<std::string>{"U", "Xe"}));
+    EXPECT_EQ(c.unknownElements, (std::vector<std::string>{"*"}));
     EXPECT_TRUE(c.fragment.first.empty());
     EXPECT_TRUE(c.fragment.second.empty());
-    EXPECT_EQ(KV::Chem::joinNames(c.unknownElements), "U and Xe");
+    EXPECT_EQ(KV::Chem::joinNames({"U", "Xe"}), "U and Xe");
     EXPECT_EQ(KV::Chem::joinNames({"Fe", "U", "Xe"}), "Fe, U and Xe");
+}
+
+// Elements beyond the configuration come from the periodic table, shared with the model; formal
+// charges travel both ways.
+TEST(Bridge, EveryElementAndFormalChargeCrossesBothWays) {
+    KV::Settings settings;
+    auto model = programModel(settings);
+    auto mol = fromSmiles("[U]C([Xe])[Se-].[Cu+2].[O-]S(=O)(=O)[O-].C[N+](C)(C)C", false);
+    KV::Chem::Conversion c = KV::Chem::fromRDKit(*mol, *model);
+    ASSERT_TRUE(c.ok()) << c.error;
+    EXPECT_TRUE(c.hadCharges);
+    ASSERT_EQ(c.fragment.first.size(), mol->getNumAtoms());
+    for (const RDKit::Atom* atom : mol->atoms()) {
+        const KV::AtomPtr& a = c.fragment.first[atom->getIdx()];
+        EXPECT_EQ(a->element, model->elementByNumber(atom->getAtomicNum())) << atom->getSymbol();
+        EXPECT_EQ(a->charge, atom->getFormalCharge()) << atom->getSymbol();
+    }
+    EXPECT_EQ(c.fragment.first[0]->element, model->findAnyElement("U"));
+    EXPECT_EQ(c.fragment.first[1]->element, model->findElementByName("C")) << "configured";
+
+    auto back = KV::Chem::toRDKit(c.fragment);
+    for (const RDKit::Atom* atom : back->atoms()) {
+        EXPECT_EQ(atom->getAtomicNum(), mol->getAtomWithIdx(atom->getIdx())->getAtomicNum());
+        EXPECT_EQ(atom->getFormalCharge(), mol->getAtomWithIdx(atom->getIdx())->getFormalCharge());
+    }
+
+    // A charge beyond what an atom can carry refuses the molecule with the number.
+    auto wild = fromSmiles("[C+9]", false);
+    KV::Chem::Conversion refused = KV::Chem::fromRDKit(*wild, *model);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_NE(refused.error.find("9"), std::string::npos) << refused.error;
+    EXPECT_TRUE(refused.fragment.first.empty());
 }
 
 TEST(Bridge, AromaticRingsAreKekulized) {

@@ -42,7 +42,10 @@ TEST(Converter, FailuresNameTheFileAndLeaveNoOutput) {
     std::ofstream(dir.path("junk.sdf")) << std::string("\x7f"
                                                        "ELF\x02\x01\x01\0\0\0",
                                                        10);
-    std::ofstream(dir.path("zinc.mol")) << kvchem::readFile(fixture("zinc-chloride.mol"));
+    // A formal charge no atom can carry.
+    std::ofstream(dir.path("zinc.mol")) << "\n\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n"
+                                           "    0.0000    0.0000    0.0000 Zn  0  0\n"
+                                           "M  CHG  1   1   9\nM  END\n";
     std::filesystem::create_directory(dir.path("sub"));
     struct Case {
         std::vector<std::string> args;

@@ -26,8 +26,8 @@ TEST(ConverterSmiles, WritesTheMoleculeOfASmilesStringInThreeDimensions) {
     EXPECT_EQ(kvchem::readFile(again), text);
 }
 
-// The model keeps no charges or isotopes: the molecule is written, and the loss is said, as it
-// is for files of other programs. Stereo is kept in the geometry, so it needs no note.
+// The model keeps no isotopes: the molecule is written, and the loss is said, as it is for files
+// of other programs. Charges are kept on the atoms, stereo in the geometry: they need no note.
 TEST(ConverterSmiles, SaysWhatTheModelCouldNotKeep) {
     kvchem::Scratch dir;
     struct Case {
@@ -35,10 +35,8 @@ TEST(ConverterSmiles, SaysWhatTheModelCouldNotKeep) {
         const char* note; // "" for none
     };
     const Case cases[] = {
-        {"C[N+](C)(C)C", "formal charges were not kept"},
-        {"[13CH4]", "isotopes were not kept"},
-        {"C[C@H](N)O", ""},
-        {"O[C@H]1CC[C@@H](C)CC1", ""},
+        {"C[N+](C)(C)C", ""}, {"[13CH4]", "isotopes were not kept"},
+        {"C[C@H](N)O", ""},   {"O[C@H]1CC[C@@H](C)CC1", ""},
         {"CCO", ""},
     };
     for (const Case& c : cases) {
@@ -74,7 +72,7 @@ TEST(ConverterSmiles, RefusesWhatCannotBeBuiltAndWritesNothing) {
     kvchem::Scratch dir;
     const std::pair<const char*, const char*> cases[] = {
         {"smiles:C1CC", "smiles:C1CC: \"C1CC\" is not a SMILES string\n"},
-        {"smiles:[Xe]", "smiles:[Xe]: Xe is not an element of the configuration\n"},
+        {"smiles:*C", "smiles:*C: The molecule has an atom of no element\n"},
         {"smiles:", "smiles:: The SMILES string is empty\n"},
     };
     for (const auto& [input, message] : cases) {

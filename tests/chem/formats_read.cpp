@@ -1,7 +1,9 @@
 // Reading exchange formats: files written by other programs, what is left out and said so, and
 // files that are refused whole.
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -35,7 +37,6 @@ TEST(FormatsRead, FilesWrittenByOtherPrograms) {
         {"benzene-obabel.xyz", 12, 12, 3, 0, "benzene", ""},
         {"water-two-frames.xyz", 3, 2, 0, 0, "water", "1 further frame was skipped"},
         {"acrolein-2d.mol", 8, 7, 2, 0, "", "the molecule is flat"},
-        {"alanine-charged.mol", 13, 12, 1, 0, "alanine zwitterion", "formal charges were not kept"},
         {"alanine-charged.mol", 13, 12, 1, 0, "alanine zwitterion", "stereo marks were not kept"},
         {"methanol-13c.mol", 6, 5, 0, 0, "", "isotopes were not kept"},
     };
@@ -68,18 +69,31 @@ TEST(FormatsRead, ExtensionsChooseTheFormatInAnyCase) {
     EXPECT_EQ(KV::IO::formatForPath(".sdf"), nullptr);
 }
 
-TEST(FormatsRead, ElementsTheConfigurationLacksRefuseTheFileAndAreNamed) {
+// Every element of the periodic table is read, with the atoms' formal charges.
+TEST(FormatsRead, ElementsBeyondTheConfigurationAndChargesAreKept) {
     KV::Settings settings;
     auto model = kvchem::programModel(settings);
     KV::IO::ReadResult r = KV::IO::readMoleculeFile(fixture("zinc-chloride.mol"), *model);
-    EXPECT_EQ(r.status, KV::FileStatus::Invalid);
-    EXPECT_NE(r.error.find("Zn"), std::string::npos) << r.error;
-    EXPECT_EQ(r.error.find("Cl"), std::string::npos) << "chlorine is configured: " << r.error;
-    EXPECT_TRUE(r.fragment.first.empty());
+    ASSERT_TRUE(r.ok()) << r.error;
+    std::map<std::string, int32_t> charges;
+    for (const KV::AtomPtr& a : r.fragment.first)
+        charges[a->element->name] += a->charge;
+    EXPECT_EQ(charges, (std::map<std::string, int32_t>{{"Cl", -2}, {"H", 0}, {"O", 0}, {"Zn", 2}}));
+    EXPECT_EQ(r.notesText().find("charges"), std::string::npos) << r.notesText();
+
+    KV::IO::ReadResult alanine = KV::IO::readMoleculeFile(fixture("alanine-charged.mol"), *model);
+    ASSERT_TRUE(alanine.ok()) << alanine.error;
+    charges.clear();
+    for (const KV::AtomPtr& a : alanine.fragment.first)
+        charges[a->element->name] += std::abs(a->charge);
+    EXPECT_EQ(charges["N"], 1);
+    EXPECT_EQ(charges["O"], 1);
 
     std::istringstream xyz("3\n\nU 0 0 0\nXe 3 0 0\nC 0 3 0\n");
     r = KV::IO::readMolecule(xyz, *KV::IO::formatById("xyz"), *model);
-    EXPECT_EQ(r.error, "the elements U and Xe are not in the configuration");
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.fragment.first[0]->element->number, 92u);
+    EXPECT_EQ(r.fragment.first[1]->element->name, "Xe");
 }
 
 TEST(FormatsRead, BondsTheRulesRefuseAreLeftOutAndCounted) {

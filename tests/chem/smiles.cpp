@@ -109,8 +109,6 @@ TEST_F(Smiles, RefusesWhatCannotBeBuiltWithAReason) {
         {"hello", "not a SMILES string"},
         {"C(C", "not a SMILES string"},
         {"C(C)(C)(C)(C)C", "valence"},
-        {"[Xe]", "Xe is not an element of the configuration"},
-        {"[U]F.[Na]Cl", "Na and U are not elements of the configuration"},
         {"*C", "no element"},
         {"[Cl][Cl]=O", "valence"},
     };

@@ -92,8 +92,8 @@ TEST_F(FrameFormats, RefusedFilesChangeNothingAndSayWhy) {
     f->loadFile(fixture("ethanol.kv"), true);
     const size_t atoms = f->model->atoms.size();
     clearDialogs();
-    f->loadFile(formatsFixture("zinc-chloride.mol"), true);
-    EXPECT_TRUE(sawError("element Zn is not in the configuration")) << seenDialogs().size();
+    f->loadFile(formatsFixture("charge-nine.mol"), true);
+    EXPECT_TRUE(sawError("the formal charge 9")) << seenDialogs().size();
     EXPECT_EQ(f->model->atoms.size(), atoms);
     EXPECT_EQ(title(), "ethanol.kv - Korvane");
 
