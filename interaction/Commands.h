@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "interaction/ModelCommand.h"
@@ -102,43 +103,50 @@ class AddHydrogensCommand : public ModelCommand {
     KV::Fragment fragment;
 };
 
-// The bytes belong to the caller's clipboard object and are read only by the first Do.
-class PasteAtomsCommand : public ModelCommand {
+// Places atoms that come from outside into the model: the one way into the document for files
+// of every format, the clipboard, SMILES strings and pasted text. `Insert` adds the atoms as the
+// selection, moved by the model's paste offset, which then steps on (undo steps it back);
+// `Replace` puts them in place of the whole molecule, unselected, and undo brings the old one
+// back. The atoms come from `source`, called by the first Do only, so a redo puts back the very
+// objects that later commands refer to. Nothing to place makes Do fail (no history entry).
+class PlaceAtomsCommand : public ModelCommand {
+  public:
+    enum class Placement { Insert, Replace };
+    using Source = std::function<KV::Fragment()>;
+
+    PlaceAtomsCommand(std::shared_ptr<KV::Model> model, const std::string& name,
+                      Placement placement, Source source);
+    ~PlaceAtomsCommand() override;
+    bool Do() override;
+    bool Undo() override;
+
+  private:
+    Placement placement;
+    Source source;
+    KV::Fragment fragment;
+    KV::Fragment replaced;
+};
+
+// Atoms unpacked from the clipboard's bytes, which belong to the caller's clipboard object and
+// are read only by the first Do. Named "Paste atom(s)".
+class PasteAtomsCommand : public PlaceAtomsCommand {
   public:
     PasteAtomsCommand(std::shared_ptr<KV::Model> model, const void* data, size_t size);
-    ~PasteAtomsCommand() override;
-    bool Do() override;
-    bool Undo() override;
-
-  private:
-    const void* data;
-    size_t size;
-    KV::Fragment fragment;
 };
 
-class InsertCommand : public ModelCommand {
+// A molecule read beforehand (a file of any format, a SMILES string), or the file at `path` read
+// through the format registry. Named "Insert".
+class InsertCommand : public PlaceAtomsCommand {
   public:
-    InsertCommand(std::shared_ptr<KV::Model> model, std::string path);
-    ~InsertCommand() override;
-    bool Do() override;
-    bool Undo() override;
-
-  private:
-    std::string path;
-    KV::Fragment fragment;
+    InsertCommand(std::shared_ptr<KV::Model> model, KV::Fragment fragment);
+    InsertCommand(std::shared_ptr<KV::Model> model, const std::string& path);
 };
 
-class LoadCommand : public ModelCommand {
+// The same in place of the whole molecule. Named "Load".
+class LoadCommand : public PlaceAtomsCommand {
   public:
-    LoadCommand(std::shared_ptr<KV::Model> model, std::string path);
-    ~LoadCommand() override;
-    bool Do() override;
-    bool Undo() override;
-
-  private:
-    std::string path;
-    KV::Fragment oldFragment;
-    KV::Fragment newFragment;
+    LoadCommand(std::shared_ptr<KV::Model> model, KV::Fragment fragment);
+    LoadCommand(std::shared_ptr<KV::Model> model, const std::string& path);
 };
 
 class NewCommand : public ModelCommand {

@@ -1,6 +1,8 @@
-// Commands that move whole fragments in and out of the model: hydrogens, paste, insert, load
-// and new.
+// Commands that move whole fragments in and out of the model: hydrogens, the one command that
+// places atoms from outside (paste, insert, load), and new.
 #include "interaction/Commands.h"
+
+#include "io/Registry.h"
 
 namespace {
 const glm::vec3 PASTE_STEP{1.0f, 1.0f, 1.0f};
@@ -22,40 +24,25 @@ bool AddHydrogensCommand::Undo() {
     return true;
 }
 
-PasteAtomsCommand::PasteAtomsCommand(std::shared_ptr<KV::Model> model_, const void* data_,
-                                     size_t size_)
-    : ModelCommand(std::move(model_), "Paste atom(s)"), data(data_), size(size_) {}
-PasteAtomsCommand::~PasteAtomsCommand() = default;
+PlaceAtomsCommand::PlaceAtomsCommand(std::shared_ptr<KV::Model> model_, const std::string& name,
+                                     Placement placement_, Source source_)
+    : ModelCommand(std::move(model_), name), placement(placement_), source(std::move(source_)) {}
+PlaceAtomsCommand::~PlaceAtomsCommand() = default;
 
-bool PasteAtomsCommand::Do() {
-    if (fragment.first.empty() && data) {
-        fragment = model->unpackFrag(static_cast<const char*>(data), size);
-        model->moveFrag(fragment, model->pasteOffset);
+bool PlaceAtomsCommand::Do() {
+    if (source) {
+        fragment = source();
+        // What the source holds (clipboard bytes, a path) may be gone by the time of a redo.
+        source = nullptr;
+        if (placement == Placement::Insert)
+            model->moveFrag(fragment, model->pasteOffset);
     }
-    // The bytes are the clipboard object's and may be gone by the time of a redo.
-    data = nullptr;
-    size = 0;
-    model->lastCount = model->addFrag(fragment, true);
-    if (model->lastCount == 0)
-        return false;
-    model->pasteOffset += PASTE_STEP;
-    return true;
-}
-
-bool PasteAtomsCommand::Undo() {
-    model->delAtoms(fragment.first);
-    model->pasteOffset -= PASTE_STEP;
-    return true;
-}
-
-InsertCommand::InsertCommand(std::shared_ptr<KV::Model> model_, std::string path_)
-    : ModelCommand(std::move(model_), "Insert"), path(std::move(path_)) {}
-InsertCommand::~InsertCommand() = default;
-
-bool InsertCommand::Do() {
-    if (fragment.first.empty()) {
-        fragment = model->loadFrag(path);
-        model->moveFrag(fragment, model->pasteOffset);
+    if (placement == Placement::Replace) {
+        if (fragment.first.empty())
+            return false;
+        replaced = model->clear();
+        model->addFrag(fragment, false);
+        return true;
     }
     model->lastCount = model->addFrag(fragment, true);
     if (model->lastCount == 0)
@@ -64,31 +51,50 @@ bool InsertCommand::Do() {
     return true;
 }
 
-bool InsertCommand::Undo() {
+bool PlaceAtomsCommand::Undo() {
+    if (placement == Placement::Replace) {
+        model->clear();
+        model->addFrag(replaced, false);
+        return true;
+    }
     model->delAtoms(fragment.first);
     model->pasteOffset -= PASTE_STEP;
     return true;
 }
 
-LoadCommand::LoadCommand(std::shared_ptr<KV::Model> model_, std::string path_)
-    : ModelCommand(std::move(model_), "Load"), path(std::move(path_)) {}
-LoadCommand::~LoadCommand() = default;
+namespace {
 
-bool LoadCommand::Do() {
-    if (newFragment.first.empty())
-        newFragment = model->loadFrag(path);
-    if (newFragment.first.empty())
-        return false;
-    oldFragment = model->clear();
-    model->addFrag(newFragment, false);
-    return true;
+// A file of any format the registry reads; nothing when it cannot be read.
+PlaceAtomsCommand::Source readFile(std::shared_ptr<KV::Model> model, const std::string& path) {
+    return [model, path] {
+        KV::IO::ReadResult read = KV::IO::readMoleculeFile(path, *model);
+        return read.ok() ? std::move(read.fragment) : KV::Fragment();
+    };
 }
 
-bool LoadCommand::Undo() {
-    model->clear();
-    model->addFrag(oldFragment, false);
-    return true;
+PlaceAtomsCommand::Source given(KV::Fragment fragment) {
+    return [fragment = std::move(fragment)]() mutable { return std::move(fragment); };
 }
+
+} // namespace
+
+PasteAtomsCommand::PasteAtomsCommand(std::shared_ptr<KV::Model> model_, const void* data,
+                                     size_t size)
+    : PlaceAtomsCommand(model_, "Paste atom(s)", Placement::Insert, [model_, data, size] {
+          return data ? model_->unpackFrag(static_cast<const char*>(data), size) : KV::Fragment();
+      }) {}
+
+InsertCommand::InsertCommand(std::shared_ptr<KV::Model> model_, KV::Fragment fragment)
+    : PlaceAtomsCommand(model_, "Insert", Placement::Insert, given(std::move(fragment))) {}
+
+InsertCommand::InsertCommand(std::shared_ptr<KV::Model> model_, const std::string& path)
+    : PlaceAtomsCommand(model_, "Insert", Placement::Insert, readFile(model_, path)) {}
+
+LoadCommand::LoadCommand(std::shared_ptr<KV::Model> model_, KV::Fragment fragment)
+    : PlaceAtomsCommand(model_, "Load", Placement::Replace, given(std::move(fragment))) {}
+
+LoadCommand::LoadCommand(std::shared_ptr<KV::Model> model_, const std::string& path)
+    : PlaceAtomsCommand(model_, "Load", Placement::Replace, readFile(model_, path)) {}
 
 NewCommand::NewCommand(std::shared_ptr<KV::Model> model_)
     : ModelCommand(std::move(model_), "Create new") {}

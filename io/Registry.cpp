@@ -180,7 +180,15 @@ ReadResult readMolecule(std::istream& in, const Format& format, const Model& mod
     return result;
 }
 
-ReadResult readMoleculeFile(const std::string& path, const Model& model) {
+const Format* formatOfFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(HEAD_BYTES, '\0');
+    in.read(head.data(), std::streamsize(head.size()));
+    head.resize(size_t(in.gcount()));
+    return formatForReading(path, head);
+}
+
+ReadResult readMoleculeFile(const std::string& path, const Format& format, const Model& model) {
     std::error_code ec;
     // Directories, pipes and devices are not molecule files (and a device may never end).
     if (!std::filesystem::is_regular_file(path, ec))
@@ -190,16 +198,18 @@ ReadResult readMoleculeFile(const std::string& path, const Model& model) {
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open())
         return refused(FileStatus::CannotOpen, std::strerror(errno ? errno : EACCES));
-    std::string head(HEAD_BYTES, '\0');
-    in.read(head.data(), std::streamsize(head.size()));
-    head.resize(size_t(in.gcount()));
-    in.clear();
-    in.seekg(0);
-    const Format* format = formatForReading(path, head);
-    if (!format)
+    return readMolecule(in, format, model);
+}
+
+ReadResult readMoleculeFile(const std::string& path, const Model& model) {
+    std::error_code ec;
+    const Format* format =
+        std::filesystem::is_regular_file(path, ec) ? formatOfFile(path) : nullptr;
+    if (!format && std::filesystem::is_regular_file(path, ec))
         return refused(FileStatus::Invalid,
                        "the file name's extension names no format Korvane reads");
-    return readMolecule(in, *format, model);
+    // The checks of a path that is no readable file are the same for every format.
+    return readMoleculeFile(path, format ? *format : formats().front(), model);
 }
 
 std::string writeMolecule(std::ostream& out, const Format& format, const Fragment& fragment,

@@ -44,6 +44,11 @@ ReadResult readMolecule(std::istream& in, const Format& format, const Model& mod
 // that is not a regular file or cannot be opened gives `CannotOpen`; an unknown extension
 // `Invalid`.
 ReadResult readMoleculeFile(const std::string& path, const Model& model);
+// The same in a given format.
+ReadResult readMoleculeFile(const std::string& path, const Format& format, const Model& model);
+// The readable format of an existing file, by its extension and, where that decides, the start
+// of its content (formatForReading); nullptr when none fits or the file cannot be read.
+const Format* formatOfFile(const std::string& path);
 
 // Writes the fragment in the given format; returns "" on success, otherwise the reason.
 std::string writeMolecule(std::ostream& out, const Format& format, const Fragment& fragment,

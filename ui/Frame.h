@@ -175,14 +175,12 @@ class Frame : public wxFrame, public CanvasHost {
     // Ends the program: without its drawing it cannot go on.
     void renderFailed(const std::string& message) override;
 
-    // ---- other programs' molecule files (FrameExport.cpp) ----
+    // ---- molecule files of every format (FrameExport.cpp) ----
     // Set while `filename` names a file of another format: Save then asks for a Korvane file.
     bool filenameForeign = false;
-    // Whether the path names a file Korvane reads, but not one of its own.
-    static bool isForeignFile(const std::string& path);
-    // Reads the whole file first; loading and inserting are one undoable command each.
-    void loadForeignFile(const std::string& path, bool storeIt);
-    void insertForeignFile(const std::string& path);
+    // Inserts a file of any format Korvane reads (loadFile opens one); the file is read whole
+    // first, or the reason it cannot be is shown, and its atoms go in as one undoable command.
+    void insertFile(const std::string& path);
     // The name Save As proposes: a foreign file's base name with Korvane's extension.
     std::string proposedSaveName();
     // File > Export: the molecule in a format chosen in the file dialog.

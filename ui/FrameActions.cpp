@@ -93,30 +93,6 @@ void Frame::processBadFileStatus(std::string path, KV::FileStatus status) {
     wxMessageBox(wx(message), "Error", wxOK | wxICON_ERROR, this);
 }
 
-void Frame::loadFile(std::string path, bool storeIt) {
-    if (isForeignFile(path)) {
-        loadForeignFile(path, storeIt);
-        return;
-    }
-    const KV::FileStatus status = model->getFileStatus(path, true);
-    if (status != KV::FileStatus::Ok) {
-        processBadFileStatus(path, status);
-        return;
-    }
-    if (submit(new LoadCommand(model, path), storeIt)) {
-        canvas->resetView();
-        canvas->fitViewIfOutside();
-        canvas->Refresh(false);
-        filename = path;
-        filenameForeign = false;
-        markUnchanged();
-        rememberFile(path);
-        setStatus("Loaded " + getFilename(path));
-    } else {
-        setStatus("Loaded nothing");
-    }
-}
-
 std::string Frame::readToString(std::string path) {
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open()) {
@@ -425,23 +401,7 @@ void Frame::OnInsert(wxCommandEvent& event) {
         model->pasteOffset = glm::vec3(0.0f);
         return;
     }
-    if (isForeignFile(path)) {
-        insertForeignFile(path);
-        return;
-    }
-    const KV::FileStatus status = model->getFileStatus(path, true);
-    if (status != KV::FileStatus::Ok) {
-        processBadFileStatus(path, status);
-        setStatus("Inserted nothing");
-        return;
-    }
-    if (submit(new InsertCommand(model, path), true)) {
-        canvas->fitViewIfOutside();
-        canvas->Refresh(false);
-        setStatus("Inserted " + getFilename(path));
-    } else {
-        setStatus("Inserted nothing");
-    }
+    insertFile(path);
 }
 
 wxAboutDialogInfo Frame::aboutInfo() {

@@ -1,4 +1,5 @@
-// Molecule files of other programs: opening and inserting them, and File > Export.
+// Molecule files of every format: opening and inserting them through the format registry, and
+// File > Export.
 #include <algorithm>
 #include <cctype>
 #include <mutex>
@@ -9,8 +10,7 @@
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 
-#include "interaction/ChemistryCommands.h"
-#include "interaction/ModelCommand.h"
+#include "interaction/Commands.h"
 #include "interaction/VulkanCanvas.h"
 #include "io/Registry.h"
 #include "ui/ExportDialog.h"
@@ -23,29 +23,6 @@ const std::string KEY_EXPORT_FORMAT = "/user/export/format";
 wxString wx(const std::string& text) {
     return wxString::FromUTF8(text);
 }
-
-// Replaces the molecule with atoms and bonds read beforehand; undo brings the old ones back.
-class LoadFragmentCommand : public ModelCommand {
-  public:
-    LoadFragmentCommand(std::shared_ptr<KV::Model> model_, KV::Fragment fragment)
-        : ModelCommand(std::move(model_), "Load"), newFragment(std::move(fragment)) {}
-    bool Do() override {
-        if (newFragment.first.empty())
-            return false;
-        oldFragment = model->clear();
-        model->addFrag(newFragment, false);
-        return true;
-    }
-    bool Undo() override {
-        model->clear();
-        model->addFrag(oldFragment, false);
-        return true;
-    }
-
-  private:
-    KV::Fragment oldFragment;
-    KV::Fragment newFragment;
-};
 
 std::string sentence(std::string text) {
     if (!text.empty()) {
@@ -78,25 +55,22 @@ KV::Fragment snapshot(KV::Model& model) {
 
 } // namespace
 
-bool Frame::isForeignFile(const std::string& path) {
-    const KV::IO::Format* format = KV::IO::formatForPath(path);
-    return format && format->canRead && !KV::IO::isNativeFormat(*format);
-}
-
-// Reads a file of another format, or reports why it cannot be read; an empty fragment then.
-static KV::IO::ReadResult readForeign(Frame& frame, const std::string& path) {
-    KV::IO::ReadResult result = KV::IO::readMoleculeFile(path, *frame.model);
-    switch (result.status) {
-    case KV::FileStatus::Ok:
-        break;
-    case KV::FileStatus::Invalid:
+// A file of any format Korvane reads; one that no format claims is taken for Korvane's own, whose
+// files may have any name. Nothing is returned when the file cannot be read, and the reason is
+// shown: for Korvane's own files in its own words, for other formats with the reader's reason.
+static KV::IO::ReadResult readFile(Frame& frame, const std::string& path, bool& native) {
+    const KV::IO::Format* format = KV::IO::formatOfFile(path);
+    if (!format)
+        format = KV::IO::formatById("kv");
+    native = KV::IO::isNativeFormat(*format);
+    KV::IO::ReadResult result = KV::IO::readMoleculeFile(path, *format, *frame.model);
+    if (result.ok())
+        return result;
+    if (result.status == KV::FileStatus::Invalid && !native)
         wxMessageBox(wx("Cannot read this file:\n\n" + path + "\n\n" + sentence(result.error)),
                      "Error", wxOK | wxICON_ERROR, &frame);
-        break;
-    default:
+    else
         frame.processBadFileStatus(path, result.status);
-        break;
-    }
     return result;
 }
 
@@ -104,16 +78,17 @@ static std::string withNotes(const std::string& message, const KV::IO::ReadResul
     return result.notes.empty() ? message : message + " (" + result.notesText() + ")";
 }
 
-void Frame::loadForeignFile(const std::string& path, bool storeIt) {
-    KV::IO::ReadResult result = readForeign(*this, path);
+void Frame::loadFile(std::string path, bool storeIt) {
+    bool native = true;
+    KV::IO::ReadResult result = readFile(*this, path, native);
     if (!result.ok())
         return;
-    if (submit(new LoadFragmentCommand(model, std::move(result.fragment)), storeIt)) {
+    if (submit(new LoadCommand(model, std::move(result.fragment)), storeIt)) {
         canvas->resetView();
         canvas->fitViewIfOutside();
         canvas->Refresh(false);
         filename = path;
-        filenameForeign = true;
+        filenameForeign = !native;
         markUnchanged();
         rememberFile(path);
         setStatus(withNotes("Loaded " + getFilename(path), result));
@@ -122,13 +97,14 @@ void Frame::loadForeignFile(const std::string& path, bool storeIt) {
     }
 }
 
-void Frame::insertForeignFile(const std::string& path) {
-    KV::IO::ReadResult result = readForeign(*this, path);
+void Frame::insertFile(const std::string& path) {
+    bool native = true;
+    KV::IO::ReadResult result = readFile(*this, path, native);
     if (!result.ok()) {
         setStatus("Inserted nothing");
         return;
     }
-    if (submit(new InsertFragmentCommand(model, std::move(result.fragment)), true)) {
+    if (submit(new InsertCommand(model, std::move(result.fragment)), true)) {
         canvas->fitViewIfOutside();
         canvas->Refresh(false);
         setStatus(withNotes("Inserted " + getFilename(path), result));
