@@ -14,6 +14,10 @@
 // requests. Requests made meanwhile wait for it. The X connection and the window id are obtained
 // by the caller (on its own thread) and must outlive the engine.
 //
+// Every Vulkan object is held by an owner from render/VulkanObjects.h, in one of two groups
+// declared in the order of making: DeviceObjects (instance to fences) and SwapchainObjects
+// (made again on every resize). Tearing a group down is destroying it, in reverse order.
+//
 // Errors on the render thread (every Vulkan failure, missing shader or texture files) end the
 // render loop; the message is handed to Options::onError, called on the render thread. The owner
 // forwards it to its main thread. After an error the engine draws nothing more, screenshot()

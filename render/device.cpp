@@ -1,4 +1,4 @@
-// Instance, surface, device choice, device-lifetime objects and the small allocation helpers.
+// Instance, surface, device choice, device-lifetime objects and one-time command submission.
 #include "render/VulkanCheck.h"
 #include "render/VulkanEngine.h"
 #include "render/VulkanObjects.h"

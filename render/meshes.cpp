@@ -1,4 +1,5 @@
-// Mesh upload, the per-slot instance, indirect and outline buffers, and the per-frame writes.
+// Mesh upload, the per-slot instance, indirect, outline and label buffers, and the per-frame
+// writes.
 #include "render/VulkanCheck.h"
 #include "render/VulkanEngine.h"
 

@@ -1,4 +1,5 @@
-// The selection texture: decoding, upload, mipmaps and sampler.
+// The sampled images: the selection texture (decoded, with mipmaps) and the label glyphs, their
+// upload and their samplers.
 #include "render/Glyphs.h"
 #include "render/VulkanEngine.h"
 
