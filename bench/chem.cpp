@@ -18,6 +18,7 @@
 #include "chem/CleanUp.h"
 #include "chem/Smiles.h"
 #include "model/Model.h"
+#include "model/Snapshot.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ void BM_CleanUpCaffeine(benchmark::State& state) {
         auto cleanUp = std::make_shared<KV::Chem::ModelCleanUp>(model, false);
         KV::Chem::ChemJob job([cleanUp](KV::Chem::ChemJob& j) { cleanUp->run(j); });
         job.join();
+        KV::applyPositions(*model, cleanUp->atoms, cleanUp->after);
         if (!cleanUp->converged) {
             state.SkipWithError("did not converge");
             return;
@@ -130,6 +132,11 @@ void BM_CleanUp1000KeepsFramesComing(benchmark::State& state) {
         glm::vec3 last = model->atoms[0]->position;
         while (ms(Clock::now() - start) < 3000.0) {
             const Clock::time_point t = Clock::now();
+            // The owner puts the positions the worker hands over into the model, as the
+            // window's timer does.
+            const KV::JobProgress progress = job.takeProgress();
+            if (!progress.positions.empty())
+                KV::applyPositions(*model, cleanUp->atoms, progress.positions);
             std::vector<KV::SphereData> spheres = model->getSphereData();
             longestFrame = std::max(longestFrame, ms(Clock::now() - t));
             benchmark::DoNotOptimize(spheres.data());
@@ -142,7 +149,7 @@ void BM_CleanUp1000KeepsFramesComing(benchmark::State& state) {
         }
         seconds += ms(Clock::now() - start) / 1000.0;
         const Clock::time_point stop = Clock::now();
-        job.stop();
+        job.cancel();
         job.join();
         stopMs = std::max(stopMs, ms(Clock::now() - stop));
         // Back to the start for the next run.

@@ -4,9 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <mutex>
-#include <unordered_map>
-#include <unordered_set>
 
 #include <ForceField/Contrib.h>
 #include <ForceField/ForceField.h>
@@ -22,6 +19,7 @@
 #include "Bridge.h"
 #include "ChemJob.h"
 #include "model/CLocale.h"
+#include "model/Snapshot.h"
 
 namespace KV::Chem {
 
@@ -122,42 +120,24 @@ unsigned CleanUp::roundFor(size_t atoms) {
     return unsigned(std::clamp<size_t>(n, 10, 1000));
 }
 
-ModelCleanUp::ModelCleanUp(std::shared_ptr<Model> model_, bool selectedOnly)
-    : model(std::move(model_)) {
-    std::lock_guard lock(model->mutex);
-    atoms = model->atoms;
-    const bool someSelected = selectedOnly && !model->selection.empty();
-    std::unordered_map<const Atom*, AtomPtr> copies;
-    copies.reserve(atoms.size());
-    for (const AtomPtr& atom : atoms) {
-        AtomPtr c = Atom::create(atom->element, atom->position);
-        copies.emplace(atom.get(), c);
-        copy.first.push_back(c);
-        before.push_back(atom->position);
-        fixed.push_back(someSelected && !model->selection.contains(atom));
-    }
-    for (const BondPtr& bond : model->bonds) {
-        auto a = copies.find(bond->atom1.get()), b = copies.find(bond->atom2.get());
-        if (a != copies.end() && b != copies.end())
-            copy.second.push_back(Bond::create(a->second, b->second, bond->order));
-    }
+ModelCleanUp::ModelCleanUp(const std::shared_ptr<Model>& model, bool selectedOnly) {
+    Snapshot snapshot = takeSnapshot(*model);
+    atoms = std::move(snapshot.atoms);
+    before = std::move(snapshot.positions);
+    copy = std::move(snapshot.copy);
+    // With none selected, every atom moves.
+    const bool someSelected =
+        selectedOnly && std::find(snapshot.selected.begin(), snapshot.selected.end(), true) !=
+                            snapshot.selected.end();
+    fixed.reserve(atoms.size());
+    for (bool selected : snapshot.selected)
+        fixed.push_back(someSelected && !selected);
     after = before;
 }
 
-void ModelCleanUp::writeBack(const std::vector<glm::vec3>& positions) {
-    std::lock_guard lock(model->mutex);
-    // Atoms deleted meanwhile (an undo, say) are left alone.
-    std::unordered_set<const Atom*> present;
-    present.reserve(model->atoms.size());
-    for (const AtomPtr& atom : model->atoms)
-        present.insert(atom.get());
-    for (size_t i = 0; i < atoms.size() && i < positions.size(); ++i)
-        if (present.contains(atoms[i].get()))
-            atoms[i]->position = positions[i];
-}
-
 void ModelCleanUp::run(ChemJob& job) {
-    // No lock here: the force field works on the copy.
+    // The force field works on the copy; the model is the owner's, who takes the positions
+    // handed over here and puts them in.
     CleanUp cleanUp(copy, fixed);
     forceField = cleanUp.forceField();
     if (!cleanUp.ready())
@@ -165,7 +145,7 @@ void ModelCleanUp::run(ChemJob& job) {
     // The molecule moves on screen during a round, not only at its end.
     using Clock = std::chrono::steady_clock;
     Clock::time_point lastWrite = Clock::now();
-    cleanUp.watch([this, &lastWrite](const double* xyz, size_t count) {
+    cleanUp.watch([&job, &lastWrite](const double* xyz, size_t count) {
         const Clock::time_point now = Clock::now();
         if (std::chrono::duration<double, std::milli>(now - lastWrite).count() < WRITE_MS)
             return;
@@ -174,7 +154,7 @@ void ModelCleanUp::run(ChemJob& job) {
         for (size_t i = 0; i < count; ++i)
             positions[i] =
                 glm::vec3(float(xyz[3 * i]), float(xyz[3 * i + 1]), float(xyz[3 * i + 2]));
-        writeBack(positions);
+        job.publish(std::move(positions));
     });
     unsigned round = CleanUp::roundFor(copy.first.size());
     while (!cleanUp.converged() && cleanUp.steps() < MAX_STEPS && !job.stopping()) {
@@ -183,9 +163,8 @@ void ModelCleanUp::run(ChemJob& job) {
         // Rounds of about ROUND_MS, whatever the molecule and the machine.
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         round = unsigned(std::clamp(double(round) * ROUND_MS / std::max(ms, 1.0), 5.0, 2000.0));
-        const std::vector<glm::vec3> positions = cleanUp.positions();
-        writeBack(positions);
-        after = positions;
+        after = cleanUp.positions();
+        job.publish(after);
         CLocaleScope c;
         char text[128];
         std::snprintf(text, sizeof text, "Cleaning up with %s: %u steps, energy %.3f kcal/mol",

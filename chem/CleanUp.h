@@ -69,9 +69,11 @@ class CleanUp {
 };
 
 // A clean-up of the model's molecule on a worker. The constructor (main thread) copies the atoms,
-// bonds and positions under the model's lock; run (worker) minimises that copy in rounds and after
-// each round writes the positions back under the lock, to the atoms still in the model. With
-// selected atoms only they move, the others hold still; with none selected all atoms move.
+// bonds and positions under the model's lock; run (worker) minimises that copy in rounds and hands
+// the positions over through the job (a few times a round, and at each round's end), never
+// touching the model. The owner puts them into the model (KV::applyPositions) for the atoms still
+// there. With selected atoms only they move, the others hold still; with none selected all atoms
+// move.
 class ModelCleanUp {
   public:
     // Most minimiser iterations of one clean-up.
@@ -79,10 +81,10 @@ class ModelCleanUp {
     // A round lasts about this long: the longest wait for a stop. The minimiser starts afresh
     // each round, so rounds are not made shorter than they need to be.
     static constexpr double ROUND_MS = 200.0;
-    // Least time between two positions written back to the model while a round runs.
+    // Least time between two sets of positions handed over while a round runs.
     static constexpr double WRITE_MS = 30.0;
 
-    ModelCleanUp(std::shared_ptr<Model> model, bool selectedOnly);
+    ModelCleanUp(const std::shared_ptr<Model>& model, bool selectedOnly);
     void run(ChemJob& job);
 
     // Valid once run has returned.
@@ -99,10 +101,8 @@ class ModelCleanUp {
     std::string describe() const;
 
   private:
-    std::shared_ptr<Model> model;
     Fragment copy;
     std::vector<bool> fixed;
-    void writeBack(const std::vector<glm::vec3>& positions);
 };
 
 // The status line's account of a finished clean-up: "Cleaned up with MMFF94: converged after

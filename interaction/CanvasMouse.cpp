@@ -1,6 +1,5 @@
 // Mouse gestures of the drawing panel.
 #include <algorithm>
-#include <mutex>
 #include <string>
 
 #include <glm/geometric.hpp>
@@ -9,6 +8,7 @@
 #include "interaction/Commands.h"
 #include "interaction/MoveCommand.h"
 #include "interaction/VulkanCanvas.h"
+#include "model/Snapshot.h"
 #include "render/VulkanEngine.h"
 
 namespace {
@@ -47,28 +47,32 @@ void VulkanCanvas::release() {
 }
 
 void VulkanCanvas::noteDragged(const KV::AtomVector& atoms) {
-    std::lock_guard lock(model->mutex); // the shaping worker moves atoms too
-    for (const KV::AtomPtr& atom : atoms)
-        if (draggedSeen.insert(atom.get()).second)
-            dragged.push_back({atom, atom->position, atom->position});
+    // Read under the model's lock: the shaping worker moves atoms too.
+    const KV::AtomPositions start = KV::takePositions(*model, atoms);
+    for (size_t i = 0; i < start.atoms.size(); ++i)
+        if (draggedSeen.insert(start.atoms[i].get()).second)
+            dragged.push_back({start.atoms[i], start.positions[i], start.positions[i]});
 }
 
 void VulkanCanvas::finishDragged(bool keep) {
+    KV::AtomVector atoms;
+    std::vector<glm::vec3> from;
+    for (const MoveCommand::Move& move : dragged) {
+        atoms.push_back(move.atom);
+        from.push_back(move.from);
+    }
     std::vector<MoveCommand::Move> moves;
-    {
-        std::lock_guard lock(model->mutex);
-        std::unordered_set<const KV::Atom*> present;
-        for (const KV::AtomPtr& atom : model->atoms)
-            present.insert(atom.get());
-        for (MoveCommand::Move& move : dragged) {
-            if (!present.count(move.atom.get()))
-                continue; // it left the model during the drag
-            if (!keep) {
-                move.atom->position = move.from;
-            } else if (glm::length(move.atom->position - move.from) > MOVE_TOLERANCE) {
-                move.to = move.atom->position;
-                moves.push_back(move);
-            }
+    if (!keep) {
+        KV::applyPositions(*model, atoms, from);
+    } else {
+        // Atoms that left the model during the drag are not in `now`.
+        const KV::AtomPositions now = KV::takePositions(*model, atoms);
+        for (size_t i = 0, j = 0; i < dragged.size() && j < now.atoms.size(); ++i) {
+            if (dragged[i].atom != now.atoms[j])
+                continue;
+            if (glm::length(now.positions[j] - dragged[i].from) > MOVE_TOLERANCE)
+                moves.push_back({dragged[i].atom, dragged[i].from, now.positions[j]});
+            ++j;
         }
     }
     dragged.clear();

@@ -1,5 +1,5 @@
 // Undoable edits of the chemistry tools: inserting a molecule built from text or read from another
-// program's file, and the positions a force-field clean-up gave the atoms.
+// program's file.
 #pragma once
 
 #include <vector>
@@ -20,21 +20,4 @@ class InsertFragmentCommand : public ModelCommand {
   private:
     KV::Fragment fragment;
     bool moved = false;
-};
-
-// Puts atoms at new positions (Do) or back at their old ones (Undo), under the model's lock and
-// only for atoms that are in the model. Named "Clean up".
-class CleanUpCommand : public ModelCommand {
-  public:
-    CleanUpCommand(std::shared_ptr<KV::Model> model, KV::AtomVector atoms,
-                   std::vector<glm::vec3> before, std::vector<glm::vec3> after);
-    ~CleanUpCommand() override;
-    bool Do() override;
-    bool Undo() override;
-
-  private:
-    void place(const std::vector<glm::vec3>& positions);
-    KV::AtomVector atoms;
-    std::vector<glm::vec3> before;
-    std::vector<glm::vec3> after;
 };

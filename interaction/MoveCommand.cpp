@@ -1,33 +1,28 @@
 // Moving atoms by dragging them, as one undoable step.
 #include "interaction/MoveCommand.h"
 
-#include <mutex>
-#include <unordered_set>
+namespace {
 
-MoveCommand::MoveCommand(std::shared_ptr<KV::Model> model_, std::vector<Move> moves_)
-    : ModelCommand(std::move(model_), "Move atom(s)"), moves(std::move(moves_)) {}
+KV::AtomVector atomsOf(const std::vector<MoveCommand::Move>& moves) {
+    KV::AtomVector atoms;
+    atoms.reserve(moves.size());
+    for (const MoveCommand::Move& move : moves)
+        atoms.push_back(move.atom);
+    return atoms;
+}
+
+std::vector<glm::vec3> placesOf(const std::vector<MoveCommand::Move>& moves, bool after) {
+    std::vector<glm::vec3> places;
+    places.reserve(moves.size());
+    for (const MoveCommand::Move& move : moves)
+        places.push_back(after ? move.to : move.from);
+    return places;
+}
+
+} // namespace
+
+MoveCommand::MoveCommand(std::shared_ptr<KV::Model> model_, const std::vector<Move>& moves)
+    : PositionsCommand(std::move(model_), "Move atom(s)", atomsOf(moves), placesOf(moves, false),
+                       placesOf(moves, true)) {}
+
 MoveCommand::~MoveCommand() = default;
-
-bool MoveCommand::Do() {
-    if (moves.empty())
-        return false;
-    place(true);
-    return true;
-}
-
-bool MoveCommand::Undo() {
-    place(false);
-    return true;
-}
-
-void MoveCommand::place(bool after) {
-    // Positions are shared with the shaping worker, so they change under the model's lock.
-    std::lock_guard lock(model->mutex);
-    std::unordered_set<const KV::Atom*> present;
-    present.reserve(model->atoms.size());
-    for (const KV::AtomPtr& atom : model->atoms)
-        present.insert(atom.get());
-    for (const Move& move : moves)
-        if (present.count(move.atom.get()))
-            move.atom->position = after ? move.to : move.from;
-}

@@ -5,12 +5,12 @@
 
 #include <glm/vec3.hpp>
 
-#include "interaction/ModelCommand.h"
+#include "interaction/PositionsCommand.h"
 
 // Holds where each dragged atom was before the drag and where the drag left it. Do puts the atoms
 // at their positions after the drag, Undo back where they were. Atoms that are no longer in the
-// model when the command runs are left alone.
-class MoveCommand : public ModelCommand {
+// model when the command runs are left alone. No history entry when nothing moves.
+class MoveCommand : public PositionsCommand {
   public:
     struct Move {
         KV::AtomPtr atom;
@@ -18,14 +18,6 @@ class MoveCommand : public ModelCommand {
         glm::vec3 to;
     };
 
-    MoveCommand(std::shared_ptr<KV::Model> model, std::vector<Move> moves);
+    MoveCommand(std::shared_ptr<KV::Model> model, const std::vector<Move>& moves);
     ~MoveCommand() override;
-    // False, so that no history entry is made, when nothing moves.
-    bool Do() override;
-    bool Undo() override;
-
-  private:
-    void place(bool after);
-
-    std::vector<Move> moves;
 };

@@ -1,71 +1,34 @@
 #include "interaction/ShapingCommand.h"
 
 #include <cstring>
-#include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
-ShapingCommand::Positions ShapingCommand::snapshot(KV::Model& model) {
-    std::lock_guard lock(model.mutex);
-    Positions positions;
-    positions.reserve(model.atoms.size());
-    for (const KV::AtomPtr& atom : model.atoms) {
-        positions.emplace_back(atom, atom->position);
-    }
-    return positions;
-}
-
-std::unique_ptr<ShapingCommand> ShapingCommand::fromRun(const std::shared_ptr<KV::Model>& model,
-                                                        const Positions& start) {
-    std::vector<Move> moves;
-    {
-        std::lock_guard lock(model->mutex);
-        std::unordered_set<const KV::Atom*> present;
-        present.reserve(model->atoms.size());
-        for (const KV::AtomPtr& atom : model->atoms) {
-            present.insert(atom.get());
-        }
-        for (const auto& [atom, before] : start) {
-            // An atom listed twice in the model is listed twice at the start; keep it once.
-            if (present.erase(atom.get()) == 0) {
-                continue;
-            }
-            // Bit for bit: a coordinate that changed at all is a move. An atom found where it
-            // was is where undo and redo would put it anyway; leaving it out saves memory on
-            // large molecules.
-            if (std::memcmp(&before, &atom->position, sizeof(glm::vec3)) != 0) {
-                moves.push_back({atom, before, atom->position});
-            }
+std::unique_ptr<PositionsCommand> shapingRunCommand(const std::shared_ptr<KV::Model>& model,
+                                                    const KV::AtomPositions& start) {
+    const KV::AtomPositions now = KV::takePositions(*model);
+    std::unordered_map<const KV::Atom*, glm::vec3> present;
+    present.reserve(now.atoms.size());
+    for (size_t i = 0; i < now.atoms.size(); ++i)
+        present.emplace(now.atoms[i].get(), now.positions[i]);
+    KV::AtomVector atoms;
+    std::vector<glm::vec3> before, after;
+    for (size_t i = 0; i < start.atoms.size() && i < start.positions.size(); ++i) {
+        // An atom listed twice in the model is listed twice at the start; keep it once.
+        auto found = present.find(start.atoms[i].get());
+        if (found == present.end())
+            continue;
+        const glm::vec3 end = found->second;
+        present.erase(found);
+        // Bit for bit: a coordinate that changed at all is a move. An atom found where it was is
+        // where undo and redo would put it anyway; leaving it out saves memory on large molecules.
+        if (std::memcmp(&start.positions[i], &end, sizeof(glm::vec3)) != 0) {
+            atoms.push_back(start.atoms[i]);
+            before.push_back(start.positions[i]);
+            after.push_back(end);
         }
     }
-    if (moves.empty()) {
+    if (atoms.empty())
         return nullptr;
-    }
-    return std::make_unique<ShapingCommand>(model, std::move(moves));
-}
-
-ShapingCommand::ShapingCommand(std::shared_ptr<KV::Model> model, std::vector<Move> moves_)
-    : ModelCommand(std::move(model), "Shaping"), moves(std::move(moves_)) {}
-
-ShapingCommand::~ShapingCommand() = default;
-
-bool ShapingCommand::Do() {
-    if (first) {
-        first = false;
-        return true;
-    }
-    place(true);
-    return true;
-}
-
-bool ShapingCommand::Undo() {
-    place(false);
-    return true;
-}
-
-void ShapingCommand::place(bool after) {
-    // A shaping run started later may be moving atoms: take the lock like every edit.
-    std::lock_guard lock(model->mutex);
-    for (const Move& move : moves) {
-        move.atom->position = after ? move.after : move.before;
-    }
+    return std::make_unique<PositionsCommand>(model, "Shaping", std::move(atoms), std::move(before),
+                                              std::move(after), PositionsCommand::Placed::Already);
 }

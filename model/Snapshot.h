@@ -28,7 +28,7 @@ struct Snapshot : AtomPositions {
 
 // Every atom of the model.
 AtomPositions takePositions(const Model& model);
-// The listed atoms (an atom no longer in the model is listed with the position it has).
+// Those of the listed atoms that are in the model, in the listed order.
 AtomPositions takePositions(const Model& model, const AtomVector& atoms);
 
 // Every atom and bond of the model.

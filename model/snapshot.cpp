@@ -51,8 +51,17 @@ AtomPositions takePositions(const Model& model) {
 
 AtomPositions takePositions(const Model& model, const AtomVector& atoms) {
     std::lock_guard lock(model.mutex);
+    std::unordered_set<const Atom*> present;
+    present.reserve(model.atoms.size());
+    for (const AtomPtr& atom : model.atoms)
+        present.insert(atom.get());
+    AtomVector listed;
+    listed.reserve(atoms.size());
+    for (const AtomPtr& atom : atoms)
+        if (present.contains(atom.get()))
+            listed.push_back(atom);
     AtomPositions result;
-    readPositions(atoms, result);
+    readPositions(listed, result);
     return result;
 }
 

@@ -2,9 +2,6 @@
 #include "ui/FrameChemistry.h"
 
 #include <chrono>
-#include <mutex>
-#include <unordered_map>
-#include <unordered_set>
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -19,8 +16,10 @@
 #include "chem/CleanUp.h"
 #include "chem/Smiles.h"
 #include "interaction/ChemistryCommands.h"
+#include "interaction/PositionsCommand.h"
 #include "interaction/VulkanCanvas.h"
 #include "model/Measure.h"
+#include "model/Snapshot.h"
 #include "shaping/Shaping.h"
 #include "ui/Frame.h"
 #include "ui/StatusFields.h"
@@ -198,28 +197,10 @@ void FrameChemistry::finishInsert() {
 
 void FrameChemistry::OnCopySmiles(wxCommandEvent&) {
     const KV::Model& model = *frame.model;
-    KV::Fragment fragment;
-    {
-        std::lock_guard lock(model.mutex);
-        fragment.first = model.selection.empty() ? model.atoms : model.getSelectionOrder();
-        std::unordered_set<const KV::Atom*> chosen;
-        for (const KV::AtomPtr& atom : fragment.first)
-            chosen.insert(atom.get());
-        for (const KV::BondPtr& bond : model.bonds)
-            if (chosen.contains(bond->atom1.get()) && chosen.contains(bond->atom2.get()))
-                fragment.second.push_back(bond);
-        // The writer reads positions of its own copy; the shaping worker may move these.
-        KV::Fragment copy;
-        std::unordered_map<const KV::Atom*, KV::AtomPtr> copies;
-        for (const KV::AtomPtr& atom : fragment.first) {
-            copy.first.push_back(KV::Atom::create(atom->element, atom->position));
-            copies.emplace(atom.get(), copy.first.back());
-        }
-        for (const KV::BondPtr& bond : fragment.second)
-            copy.second.push_back(KV::Bond::create(copies[bond->atom1.get()],
-                                                   copies[bond->atom2.get()], bond->order));
-        fragment = std::move(copy);
-    }
+    // The writer reads positions of its own copy; the shaping worker may move these.
+    const KV::Fragment fragment =
+        KV::takeSnapshot(model, model.selection.empty() ? model.atoms : model.getSelectionOrder())
+            .copy;
     const std::string smiles = KV::Chem::toSmiles(fragment);
     if (smiles.empty()) {
         frame.setStatus("Did not copy anything");
@@ -259,7 +240,8 @@ void FrameChemistry::OnCleanUp(wxCommandEvent&) {
     kind = Kind::CleanUp;
     cleanUp = std::make_shared<KV::Chem::ModelCleanUp>(frame.model, true);
     auto work = cleanUp;
-    job = std::make_unique<KV::Chem::ChemJob>([work](KV::Chem::ChemJob& j) { work->run(j); });
+    job = std::make_unique<KV::Chem::ChemJob>(
+        [work, run = cleanUpWork](KV::Chem::ChemJob& j) { run ? run(*work, j) : work->run(j); });
     setRunning(true);
     frame.updateUI(ID_TOOL_CLEANUP, true);
     if (job->waitFor(std::chrono::milliseconds(quickWorkMs))) {
@@ -276,8 +258,9 @@ void FrameChemistry::finishCleanUp() {
     // A run that moved nothing makes no history entry.
     if (!result->forceField.empty() && result->steps > 0) {
         // Submitted straight to the history: the frame's submit would stop clean-up first.
-        frame.commandProcessor->Submit(
-            new CleanUpCommand(frame.model, result->atoms, result->before, result->after), true);
+        frame.commandProcessor->Submit(new PositionsCommand(frame.model, "Clean up", result->atoms,
+                                                            result->before, result->after),
+                                       true);
     }
     frame.setStatus(result->describe());
     frame.canvas->Refresh(false);
@@ -286,7 +269,7 @@ void FrameChemistry::finishCleanUp() {
 void FrameChemistry::stopCleanUp() {
     if (kind != Kind::CleanUp || !job)
         return;
-    job->stop();
+    job->cancel();
     finish();
 }
 
@@ -309,23 +292,46 @@ void FrameChemistry::setRunning(bool running) {
 void FrameChemistry::finish() {
     timer.Stop();
     setRunning(false);
+    std::string failure;
     if (job) {
         job->join();
+        if (job->failed())
+            failure = job->failure();
         job.reset();
     }
     const Kind finished = kind;
     kind = Kind::None;
-    if (finished == Kind::Insert)
+    if (!failure.empty())
+        failed(finished, failure);
+    else if (finished == Kind::Insert)
         finishInsert();
     else if (finished == Kind::CleanUp)
         finishCleanUp();
+}
+
+void FrameChemistry::failed(Kind finished, const std::string& reason) {
+    if (finished == Kind::Insert) {
+        built.reset();
+        showError("Cannot build the molecule: " + reason);
+        frame.setStatus(insertFromPaste ? "Did not paste anything" : "Inserted nothing");
+        return;
+    }
+    if (finished == Kind::CleanUp) {
+        // The atoms go back to where the clean-up found them: a failed run leaves no trace.
+        std::shared_ptr<KV::Chem::ModelCleanUp> result = std::move(cleanUp);
+        KV::applyPositions(*frame.model, result->atoms, result->before);
+        frame.updateUI(ID_TOOL_CLEANUP, false);
+        showError("Cannot clean up: " + reason);
+        frame.setStatus("Did not clean up");
+        frame.canvas->Refresh(false);
+    }
 }
 
 void FrameChemistry::stopAll() {
     timer.Stop();
     setRunning(false);
     if (job) {
-        job->stop();
+        job->cancel();
         job->join();
         job.reset();
     }
@@ -342,9 +348,12 @@ void FrameChemistry::OnTimer(wxTimerEvent&) {
         return;
     }
     if (kind == Kind::CleanUp) {
-        const std::string progress = job->progress();
-        if (!progress.empty())
-            frame.SetStatusText(wx(progress + " (Escape stops)"), 0);
+        // The worker hands positions over; they go in here, on the main thread.
+        const KV::JobProgress progress = job->takeProgress();
+        if (!progress.positions.empty())
+            KV::applyPositions(*frame.model, cleanUp->atoms, progress.positions);
+        if (!progress.text.empty())
+            frame.SetStatusText(wx(progress.text + " (Escape stops)"), 0);
         frame.canvas->Refresh(false);
     }
 }
@@ -364,7 +373,7 @@ void FrameChemistry::OnStop(wxCommandEvent&) {
     if (kind == Kind::CleanUp) {
         stopCleanUp();
     } else {
-        job->stop();
+        job->cancel();
         insertCancelled = true;
         frame.setStatus("Stopping...");
     }

@@ -1,8 +1,10 @@
 // The main window's chemistry tools: inserting molecules from SMILES strings and MOL blocks,
 // copying SMILES, force-field clean-up, and the measurement of the selected atoms in the status
-// bar. Long work runs on a worker (KV::Chem::ChemJob) that the main thread watches with a timer.
+// bar. Long work runs on a worker (KV::Chem::ChemJob) that the main thread watches with a timer;
+// the positions a clean-up reaches are put into the model here, on the main thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -69,6 +71,10 @@ class FrameChemistry : public wxEvtHandler {
     // Brings the measurement field in line with the selection and the atoms' positions.
     void updateMeasurement();
 
+    // The work of a clean-up on the worker, when set instead of ModelCleanUp::run (a test's way
+    // to make the work fail).
+    std::function<void(KV::Chem::ModelCleanUp&, KV::Chem::ChemJob&)> cleanUpWork;
+
   private:
     enum class Kind { None, Insert, CleanUp };
 
@@ -78,6 +84,8 @@ class FrameChemistry : public wxEvtHandler {
     void setRunning(bool running);
     void finishInsert();
     void finishCleanUp();
+    // Work that threw: the reason in a box, the model as it was before the work.
+    void failed(Kind finished, const std::string& reason);
     void showError(const std::string& message);
     void OnTimer(wxTimerEvent& event);
     void OnCharHook(wxKeyEvent& event);

@@ -52,12 +52,12 @@ void Frame::OnShapingUpdate(wxThreadEvent& event) {
 
 void Frame::watchShapingRuns() {
     // The positions when the run started; only the main thread starts and stops runs.
-    auto start = std::make_shared<ShapingCommand::Positions>();
-    shaping->setRunHooks([this, start] { *start = ShapingCommand::snapshot(*model); },
+    auto start = std::make_shared<KV::AtomPositions>();
+    shaping->setRunHooks([this, start] { *start = KV::takePositions(*model); },
                          [this, start] {
-                             std::unique_ptr<ShapingCommand> run =
-                                 ShapingCommand::fromRun(model, *start);
-                             start->clear();
+                             std::unique_ptr<PositionsCommand> run =
+                                 shapingRunCommand(model, *start);
+                             *start = {};
                              if (run) {
                                  submit(run.release(), true);
                              }

@@ -16,6 +16,7 @@
 #include "chem/CleanUp.h"
 #include "chem/Smiles.h"
 #include "model/Model.h"
+#include "model/Snapshot.h"
 
 namespace {
 
@@ -127,6 +128,9 @@ TEST_F(CleanUpTest, ModelCleanUpMovesSelectedAtomsAndSkipsDeletedOnes) {
     const glm::vec3 oxygenBefore = oxygen->position;
     KV::Chem::ChemJob job([cleanUp](KV::Chem::ChemJob& j) { cleanUp->run(j); });
     job.join();
+    // The owner puts the positions in, for the atoms still in the model.
+    EXPECT_EQ(KV::applyPositions(*model, cleanUp->atoms, cleanUp->after), 8u);
+    EXPECT_FALSE(job.failed());
     EXPECT_EQ(cleanUp->forceField, "MMFF94");
     EXPECT_TRUE(cleanUp->converged);
     EXPECT_EQ(carbon->position, carbonBefore);
@@ -145,7 +149,7 @@ TEST_F(CleanUpTest, AStoppedJobEndsNotConverged) {
     model->addFrag(distorted(CAFFEINE), false);
     auto cleanUp = std::make_shared<KV::Chem::ModelCleanUp>(model, false);
     KV::Chem::ChemJob job([cleanUp](KV::Chem::ChemJob& j) {
-        j.stop();
+        j.cancel();
         cleanUp->run(j);
     });
     job.join();

@@ -1,7 +1,11 @@
 // SMILES in and out, force-field clean-up and measurements, driven through the main window.
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,6 +13,8 @@
 #include <wx/dataobj.h>
 #include <wx/textdlg.h>
 
+#include "chem/ChemJob.h"
+#include "chem/CleanUp.h"
 #include "gui/support/GuiTest.h"
 #include "shaping/Shaping.h"
 #include "ui/FrameChemistry.h"
@@ -247,7 +253,7 @@ TEST_F(FrameChemistryTest, WorkOnTheWorkerKeepsTheWindowAnsweringAndStopsOnEscap
     for (const auto& atom : f->model->atoms)
         start[atom.get()] = atom->position;
     auto unchanged = [&] {
-        // The worker writes positions under the model's lock while it runs.
+        // The window puts the worker's positions in under the model's lock while it runs.
         std::lock_guard lock(f->model->mutex);
         for (const auto& atom : f->model->atoms)
             if (start.at(atom.get()) != atom->position)
@@ -307,6 +313,53 @@ TEST_F(FrameChemistryTest, WorkOnTheWorkerKeepsTheWindowAnsweringAndStopsOnEscap
     // Closing the window while it runs stops and joins the worker (TearDown closes it).
     command(ID_TOOL_CLEANUP);
     EXPECT_TRUE(f->chemistry->isCleaningUp());
+    FrameChemistry::quickWorkMs = quick;
+}
+
+// Work that throws on the worker: the reason reaches the user in a box, the atoms go back to
+// where the clean-up found them, and the history has no entry for it.
+TEST_F(FrameChemistryTest, ACleanUpThatFailsSaysWhyAndLeavesTheMoleculeAsItWas) {
+    const int quick = FrameChemistry::quickWorkMs;
+    FrameChemistry::quickWorkMs = 0;
+    insertSmiles("CCO");
+    ASSERT_TRUE(waitFor([&] { return !f->chemistry->isBusy(); }, 60000));
+    ASSERT_EQ(f->model->atoms.size(), 9u);
+    const std::vector<glm::vec3> start = positions(*f->model);
+    const size_t history = entries();
+    std::atomic<bool> moved{false};
+    f->chemistry->cleanUpWork = [&moved](KV::Chem::ModelCleanUp& work, KV::Chem::ChemJob& job) {
+        std::vector<glm::vec3> away = work.before;
+        for (glm::vec3& p : away)
+            p += glm::vec3(3.0f, 0.0f, 0.0f);
+        job.publish(away);
+        while (!moved && !job.stopping())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        throw std::runtime_error("the minimiser lost its way");
+    };
+    clearDialogs();
+    command(ID_TOOL_CLEANUP);
+    ASSERT_TRUE(f->chemistry->isCleaningUp()) << statusText();
+    // What the worker handed over went in while it ran.
+    ASSERT_TRUE(waitFor([&] { return positions(*f->model) != start; }));
+    moved = true;
+    ASSERT_TRUE(waitFor([&] { return !f->chemistry->isBusy(); }));
+    EXPECT_EQ(statusText(), "Did not clean up");
+    ASSERT_EQ(seenDialogs().size(), 1u);
+    EXPECT_EQ(seenDialogs()[0].kind, "message");
+    EXPECT_EQ(seenDialogs()[0].title, "Error");
+    EXPECT_NE(seenDialogs()[0].message.find("the minimiser lost its way"), std::string::npos)
+        << seenDialogs()[0].message;
+    EXPECT_EQ(positions(*f->model), start);
+    EXPECT_EQ(entries(), history);
+    EXPECT_FALSE(menuChecked(ID_TOOL_CLEANUP));
+    EXPECT_FALSE(toolToggled(ID_TOOL_CLEANUP));
+
+    // The next clean-up, with the usual work, goes as ever.
+    f->chemistry->cleanUpWork = nullptr;
+    command(ID_TOOL_CLEANUP);
+    ASSERT_TRUE(waitFor([&] { return !f->chemistry->isBusy(); }));
+    EXPECT_TRUE(startsWith(statusText(), "Cleaned up with MMFF94: ")) << statusText();
+    EXPECT_EQ(entries(), history + 1);
     FrameChemistry::quickWorkMs = quick;
 }
 

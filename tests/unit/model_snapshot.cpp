@@ -68,6 +68,10 @@ TEST_F(SnapshotTest, PositionsGoOnlyToAtomsStillInTheModel) {
     const KV::AtomPositions start = KV::takePositions(*model);
     ASSERT_EQ(start.atoms.size(), 4u);
     model->delAtom(o);
+    // Asked for some atoms, the copy holds those still in the model.
+    const KV::AtomPositions some = KV::takePositions(*model, {h, o, c1});
+    EXPECT_EQ(some.atoms, (KV::AtomVector{h, c1}));
+    EXPECT_EQ(some.positions, (std::vector<glm::vec3>{{-1, 0, 0}, {0, 0, 0}}));
     const std::vector<glm::vec3> moved{{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}};
     EXPECT_EQ(KV::applyPositions(*model, start.atoms, moved), 3u);
     EXPECT_EQ(c1->position, glm::vec3(1, 1, 1));
