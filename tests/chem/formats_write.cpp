@@ -20,6 +20,16 @@ const KV::IO::Format& format(const char* id) {
     return *KV::IO::formatById(id);
 }
 
+KV::IO::WriteOptions quantum(const std::string& title, int charge, int multiplicity,
+                             const std::string& keywords) {
+    KV::IO::WriteOptions o;
+    o.title = title;
+    o.charge = charge;
+    o.multiplicity = multiplicity;
+    o.keywords = keywords;
+    return o;
+}
+
 KV::IO::WriteOptions titled(const std::string& title) {
     KV::IO::WriteOptions o;
     o.title = title;
@@ -218,13 +228,13 @@ TEST(FormatsWrite, QuantumChemistryInputsFollowTheirLayouts) {
     EXPECT_EQ(g[5].substr(0, 2), "O ");
     EXPECT_EQ(g[8], "") << "ends with a blank line";
 
-    KV::IO::WriteOptions cation{"", 1, 2, "# HF/STO-3G SP"};
+    const KV::IO::WriteOptions cation = quantum("", 1, 2, "# HF/STO-3G SP");
     g = lines(write("gaussian", water.fragment, cation));
     EXPECT_EQ(g[0], "# HF/STO-3G SP");
     EXPECT_FALSE(g[2].empty()) << "the title may not be empty";
     EXPECT_EQ(g[4], "1 2");
     // Keywords without the leading mark get it.
-    g = lines(write("gaussian", water.fragment, {"t", 0, 1, "MP2/cc-pVDZ\nFreq"}));
+    g = lines(write("gaussian", water.fragment, quantum("t", 0, 1, "MP2/cc-pVDZ\nFreq")));
     EXPECT_EQ(g[0], "# MP2/cc-pVDZ Freq");
 
     auto o = lines(write("orca", water.fragment, titled("water")));
@@ -233,7 +243,7 @@ TEST(FormatsWrite, QuantumChemistryInputsFollowTheirLayouts) {
     EXPECT_EQ(o[1], "* xyz 0 1");
     EXPECT_EQ(o[2].substr(0, 2), "O ");
     EXPECT_EQ(o[5], "*");
-    o = lines(write("orca", water.fragment, {"", -1, 2, "HF def2-TZVP"}));
+    o = lines(write("orca", water.fragment, quantum("", -1, 2, "HF def2-TZVP")));
     EXPECT_EQ(o[0], "! HF def2-TZVP");
     EXPECT_EQ(o[1], "* xyz -1 2");
 
@@ -244,7 +254,7 @@ TEST(FormatsWrite, QuantumChemistryInputsFollowTheirLayouts) {
     for (const Bad& b : bad) {
         std::ostringstream out;
         EXPECT_NE(KV::IO::writeMolecule(out, format("orca"), water.fragment,
-                                        {"", b.charge, b.multiplicity, ""}),
+                                        quantum("", b.charge, b.multiplicity, "")),
                   "")
             << b.charge << " " << b.multiplicity;
     }
@@ -285,7 +295,8 @@ TEST(FormatsWrite, AFailedWriteLeavesTheOldFileAndNoOther) {
     const std::string path = dir.path("old.gjf");
     std::ofstream(path) << "old contents\n";
     // Refused before anything is written: an impossible multiplicity.
-    EXPECT_NE(KV::IO::writeMoleculeFile(path, format("gaussian"), r.fragment, {"", 0, 2, ""}), "");
+    EXPECT_NE(
+        KV::IO::writeMoleculeFile(path, format("gaussian"), r.fragment, quantum("", 0, 2, "")), "");
     EXPECT_EQ(kvchem::readFile(path), "old contents\n");
     EXPECT_EQ(dir.count(), 1u);
     // Nothing to write.
