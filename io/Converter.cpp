@@ -188,6 +188,7 @@ int runConverter(const std::vector<std::string>& args, const std::string& resour
         cleaned = "; " + cleanUpFragment(read.fragment);
 
     options.title = read.title;
+    options.results = read.results;
     if (options.title.empty() && isSmilesInput(input)) {
         options.title = input.substr(SMILES_INPUT_PREFIX.size());
     } else if (options.title.empty()) {

@@ -62,6 +62,9 @@ struct WriteOptions {
     int charge = 0;
     int multiplicity = 1;
     std::string keywords; // empty: the format's default
+    // What a calculation's output said beside the molecule, for formats that keep results
+    // (Chemical JSON); null otherwise.
+    std::shared_ptr<const QC::Result> results;
 };
 
 // Reads the first molecule (or all records) of the stream. `model` gives the elements and the
