@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <queue>
 #include <unordered_map>
 
 #include <boost/graph/adjacency_list.hpp>
@@ -232,7 +233,8 @@ class Perceiver {
     std::vector<uint32_t> systemsAround(std::initializer_list<uint32_t> atoms);
     // Applies new states to one or two atoms and keeps them when the open slots of the systems
     // around fall by `drop`.
-    bool tryChange(uint32_t a, State sa, size_t drop, uint32_t b = UINT32_MAX, State sb = {});
+    bool tryChange(uint32_t a, State sa, size_t drop, uint32_t b = UINT32_MAX, State sb = {},
+                   bool keep = true);
     size_t totalOpen() const {
         size_t sum = 0;
         for (const auto& [root, open] : open_)
@@ -247,9 +249,16 @@ class Perceiver {
     double anionCost(uint32_t a) const;
     double cationCost(uint32_t a, bool addsSlot) const;
 
+    struct Move {
+        double cost;
+        uint32_t atom;
+        State next;
+    };
+    std::vector<Move> movesOf(uint32_t root, bool positive) const;
+    Move bestMove(uint32_t root, bool positive);
+
     void chargeSeparatedPairs();
-    void cations(size_t wanted);
-    void anions();
+    void charges(size_t cations);
 };
 
 void Perceiver::connect() {
@@ -541,7 +550,7 @@ std::vector<uint32_t> Perceiver::systemsAround(std::initializer_list<uint32_t> l
     return roots;
 }
 
-bool Perceiver::tryChange(uint32_t a, State sa, size_t drop, uint32_t b, State sb) {
+bool Perceiver::tryChange(uint32_t a, State sa, size_t drop, uint32_t b, State sb, bool keep) {
     const State oldA = state_[a];
     const State oldB = b == UINT32_MAX ? State{} : state_[b];
     std::vector<uint32_t> roots = systemsAround({a, b});
@@ -558,11 +567,11 @@ bool Perceiver::tryChange(uint32_t a, State sa, size_t drop, uint32_t b, State s
     if (b != UINT32_MAX)
         state_[b] = sb;
     const size_t after = match(atoms);
-    if (after + drop != before) {
+    if (after + drop != before || !keep) {
         state_[a] = oldA;
         if (b != UINT32_MAX)
             state_[b] = oldB;
-        return false;
+        return after + drop == before;
     }
     // The atoms now form one system.
     for (uint32_t x : {a, b})
@@ -667,79 +676,84 @@ void Perceiver::chargeSeparatedPairs() {
     }
 }
 
-// Positive charges where the matching leaves slots open, cheapest first in each system.
-void Perceiver::cations(size_t wanted) {
-    struct Move {
-        double cost;
-        uint32_t atom;
-        bool addsSlot;
+std::vector<Perceiver::Move> Perceiver::movesOf(uint32_t root, bool positive) const {
+    std::vector<Move> moves;
+    auto it = members_.find(root);
+    if (it == members_.end())
+        return moves;
+    State s;
+    for (uint32_t m : it->second) {
+        if (positive) {
+            if (cationBySlot(m, s))
+                moves.push_back({cationCost(m, false), m, s});
+            for (uint32_t b : neighbours_[m])
+                if (state_[b].slots == 0 && onium(b, s))
+                    moves.push_back({cationCost(b, true), b, s});
+        } else if (anion(m, s)) {
+            // A terminal atom before one inside a chain or ring.
+            moves.push_back({anionCost(m) - (neighbours_[m].size() == 1 ? 0.1 : 0.0), m, s});
+        }
+    }
+    std::stable_sort(moves.begin(), moves.end(),
+                     [](const Move& x, const Move& y) { return x.cost < y.cost; });
+    return moves;
+}
+
+// The cheapest move of that sign that closes one open slot of the system, tried without keeping
+// it; cost infinite when there is none.
+Perceiver::Move Perceiver::bestMove(uint32_t root, bool positive) {
+    const std::vector<Move> moves = movesOf(root, positive);
+    for (size_t k = 0; k < moves.size(); ++k) {
+        if (k > 0 && moves[k].atom == moves[k - 1].atom && moves[k].cost == moves[k - 1].cost)
+            continue;
+        if (tryChange(moves[k].atom, moves[k].next, 1, UINT32_MAX, {}, false))
+            return moves[k];
+    }
+    return {INFINITY, UINT32_MAX, {}};
+}
+
+// Open slots become charges: `wanted` of them positive, in the systems where a cation costs
+// least against an anion (a pyridinium before a carboxylate), the others negative.
+void Perceiver::charges(size_t wanted) {
+    using Entry = std::pair<double, uint32_t>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+    auto offer = [&](uint32_t root) {
+        if (!members_.count(root) || open_[root] == 0)
+            return;
+        const Move cation = bestMove(root, true);
+        if (cation.atom == UINT32_MAX)
+            return;
+        const Move anion = bestMove(root, false);
+        queue.push({cation.cost - (anion.atom == UINT32_MAX ? 100.0 : anion.cost), root});
     };
     std::vector<uint32_t> roots;
     for (const auto& [root, open] : open_)
         if (open > 0)
             roots.push_back(root);
     std::sort(roots.begin(), roots.end());
-    for (uint32_t root : roots) {
-        while (wanted > 0) {
-            const uint32_t r = find(root);
-            if (!members_.count(r) || open_[r] == 0)
-                break;
-            std::vector<Move> moves;
-            State s;
-            for (uint32_t m : members_[r]) {
-                if (cationBySlot(m, s))
-                    moves.push_back({cationCost(m, false), m, false});
-                for (uint32_t b : neighbours_[m])
-                    if (state_[b].slots == 0 && onium(b, s))
-                        moves.push_back({cationCost(b, true), b, true});
-            }
-            std::stable_sort(moves.begin(), moves.end(),
-                             [](const Move& x, const Move& y) { return x.cost < y.cost; });
-            bool done = false;
-            for (size_t k = 0; k < moves.size() && !done; ++k) {
-                if (k > 0 && moves[k].atom == moves[k - 1].atom &&
-                    moves[k].addsSlot == moves[k - 1].addsSlot)
-                    continue;
-                State next;
-                if (moves[k].addsSlot ? onium(moves[k].atom, next)
-                                      : cationBySlot(moves[k].atom, next))
-                    done = tryChange(moves[k].atom, next, 1);
-            }
-            if (!done)
-                break;
-            --wanted;
-        }
+    if (wanted > 0)
+        for (uint32_t root : roots)
+            offer(root);
+    while (wanted > 0 && !queue.empty()) {
+        const uint32_t root = find(queue.top().second);
+        queue.pop();
+        if (!members_.count(root) || open_[root] == 0)
+            continue;
+        const Move cation = bestMove(root, true);
+        if (cation.atom == UINT32_MAX ||
+            !tryChange(cation.atom, cation.next, 1, UINT32_MAX, {}, true))
+            continue;
+        --wanted;
+        offer(find(root));
     }
-}
-
-// Negative charges on what slots are still open, cheapest atom first.
-void Perceiver::anions() {
-    std::vector<uint32_t> roots;
-    for (const auto& [root, open] : open_)
-        if (open > 0)
-            roots.push_back(root);
-    std::sort(roots.begin(), roots.end());
-    for (uint32_t root : roots) {
+    for (uint32_t start : roots) {
         for (;;) {
-            const uint32_t r = find(root);
-            if (!members_.count(r) || open_[r] == 0)
+            const uint32_t root = find(start);
+            if (!members_.count(root) || open_[root] == 0)
                 break;
-            std::vector<std::pair<double, uint32_t>> moves;
-            State s;
-            for (uint32_t m : members_[r])
-                if (anion(m, s))
-                    moves.push_back({anionCost(m) - (neighbours_[m].size() == 1 ? 0.1 : 0.0), m});
-            std::stable_sort(moves.begin(), moves.end(),
-                             [](const auto& x, const auto& y) { return x.first < y.first; });
-            bool done = false;
-            for (const auto& [cost, m] : moves) {
-                State next;
-                if (anion(m, next) && tryChange(m, next, 1)) {
-                    done = true;
-                    break;
-                }
-            }
-            if (!done)
+            const Move anion = bestMove(root, false);
+            if (anion.atom == UINT32_MAX ||
+                !tryChange(anion.atom, anion.next, 1, UINT32_MAX, {}, true))
                 break;
         }
     }
@@ -766,9 +780,7 @@ Perceived Perceiver::run(Fragment& fragment, const Model& model, int32_t totalCh
         bareMetal = bareMetal || (info_[i].kind == Kind::Metal && neighbours_[i].empty());
     const int64_t open = int64_t(totalOpen());
     const int64_t need = int64_t(totalCharge) - chargeSum();
-    if (!bareMetal && open + need > 0)
-        cations(size_t(std::min(open, (open + need) / 2)));
-    anions();
+    charges(!bareMetal && open + need > 0 ? size_t(std::min(open, (open + need) / 2)) : 0);
     if (bareMetal) {
         int64_t rest = int64_t(totalCharge) - chargeSum();
         for (size_t i = 0; i < n && rest != 0; ++i) {

@@ -296,6 +296,14 @@ std::string toSmiles(const Fragment& fragment) {
     try {
         RDKit::RWMol sanitized(*mol);
         RDKit::MolOps::sanitizeMol(sanitized);
+        // Tetrahedral centres and double-bond geometry as the coordinates show them. A drawing
+        // (every atom in one plane) has no handedness; its double bonds still have a side.
+        if (!isFlat(sanitized.getConformer())) {
+            RDKit::MolOps::assignStereochemistryFrom3D(sanitized);
+        } else {
+            RDKit::MolOps::detectBondStereochemistry(sanitized);
+            RDKit::MolOps::assignStereochemistry(sanitized, true, true);
+        }
         // The hydrogen atoms become counts on their heavy atoms (which allow no implicit ones).
         RDKit::MolOps::removeHs(sanitized);
         return RDKit::MolToSmiles(sanitized);

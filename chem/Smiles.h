@@ -66,8 +66,10 @@ Built build3D(const Parsed& parsed, const Model& model, const std::atomic<bool>*
 Built smilesTo3D(const std::string& text, const Model& model,
                  const std::atomic<bool>* stop = nullptr);
 
-// Canonical SMILES of the fragment's heavy-atom graph with implicit hydrogens, aromatic where
-// the molecule sanitises; one that does not (an unusual valence) is written as it stands.
+// Canonical SMILES of the fragment's heavy-atom graph with implicit hydrogens and formal charges,
+// aromatic where the molecule sanitises, with every tetrahedral centre and double-bond geometry
+// that the coordinates show; one that does not sanitise (an unusual valence) is written as it
+// stands.
 std::string toSmiles(const Fragment& fragment);
 
 } // namespace KV::Chem

@@ -251,4 +251,67 @@ TEST_F(Smiles, WritesAtomsShortOfHydrogensAndUnusualValencesAsTheyAre) {
     EXPECT_EQ(KV::Chem::toSmiles({}), "");
 }
 
+// SMILES written from a 3D structure carry the stereo its coordinates show: every tetrahedral
+// centre and every double-bond geometry.
+TEST_F(Smiles, WritesTheStereoOfTheCoordinates) {
+    const char* const PACLITAXEL =
+        "CC1=C2[C@@]([C@]([C@H]([C@@H]3[C@]4([C@H](OC4)C[C@@H]([C@]3(C(=O)[C@@H]2OC(=O)C)C)O)"
+        "OC(=O)C)OC(=O)c5ccccc5)(C[C@@H]1OC(=O)[C@H](O)[C@@H](NC(=O)c6ccccc6)c7ccccc7)O)(C)C";
+    for (const char* smiles :
+         {"C[C@H](N)C(=O)O", "C[C@@H](N)C(=O)O", "C/C=C/C", "C/C=C\\C", "F/C=C/Cl",
+          "O[C@H]1CC[C@@H](C)CC1", "O[C@H]1CC[C@H](C)CC1", "C/C=C/C=C\\C(=O)[O-]", PACLITAXEL}) {
+        const KV::Chem::Built built = KV::Chem::smilesTo3D(smiles, *model);
+        ASSERT_TRUE(built.ok()) << smiles << ": " << built.error;
+        const std::string written = KV::Chem::toSmiles(built.fragment);
+        EXPECT_EQ(kvchem::canonicalSmiles(written), kvchem::canonicalSmiles(smiles)) << smiles;
+        if (smiles == PACLITAXEL) {
+            size_t centres = 0;
+            for (size_t at = written.find('@'); at != std::string::npos;
+                 at = written.find('@', at + 1)) {
+                ++centres;
+                at += written[at + 1] == '@';
+            }
+            EXPECT_EQ(centres, 11u) << written;
+        }
+    }
+    // A drawing in one plane: no handedness, but the sides of a double bond.
+    auto C = model->findElementByName("C"), Cl = model->findElementByName("Cl");
+    auto c1 = KV::Atom::create(C, {0, 0, 0}), c2 = KV::Atom::create(C, {1.34f, 0, 0});
+    auto a = KV::Atom::create(Cl, {-0.9f, 1.4f, 0}), b = KV::Atom::create(Cl, {2.24f, 1.4f, 0});
+    auto h1 = KV::Atom::create(model->findElementByName("H"), {-0.5f, -0.9f, 0});
+    auto h2 = KV::Atom::create(model->findElementByName("H"), {1.84f, -0.9f, 0});
+    const KV::Fragment cis{{c1, c2, a, b, h1, h2},
+                           {KV::Bond::create(c1, c2, 2), KV::Bond::create(c1, a),
+                            KV::Bond::create(c2, b), KV::Bond::create(c1, h1),
+                            KV::Bond::create(c2, h2)}};
+    EXPECT_EQ(kvchem::canonicalSmiles(KV::Chem::toSmiles(cis)),
+              kvchem::canonicalSmiles("Cl/C=C\\Cl"));
+}
+
+// Charged molecules, salts among them, come back from their 3D structures as the same molecule,
+// valid for RDKit and without radicals.
+TEST_F(Smiles, ChargedMoleculesComeBackWithTheirCharges) {
+    for (const char* smiles :
+         {"CC(=O)[O-]", "C[NH3+]", "[NH3+]CC(=O)[O-]", "C[N+](=O)[O-]", "c1cc[nH+]cc1",
+          "Cc1ccc(cc1)S(=O)(=O)[O-]", "[Na+].[Cl-]", "[Cu+2].[O-]S(=O)(=O)[O-]"}) {
+        const KV::Chem::Built built = KV::Chem::smilesTo3D(smiles, *model);
+        ASSERT_TRUE(built.ok()) << smiles << ": " << built.error;
+        EXPECT_TRUE(built.notes.empty()) << smiles;
+        const std::string written = KV::Chem::toSmiles(built.fragment);
+        EXPECT_EQ(kvchem::canonicalSmiles(written), kvchem::canonicalSmiles(smiles)) << smiles;
+        // No radicals beyond RDKit's own for the ion (copper(II) is d9 to it).
+        std::unique_ptr<RDKit::RWMol> mol(RDKit::SmilesToMol(written));
+        std::unique_ptr<RDKit::RWMol> original(RDKit::SmilesToMol(smiles));
+        ASSERT_TRUE(mol && original) << written;
+        auto radicals = [](const RDKit::ROMol& m) {
+            unsigned n = 0;
+            for (const RDKit::Atom* atom : m.atoms())
+                n += atom->getNumRadicalElectrons() * (atom->getAtomicNum() <= 20 ? 100 : 1);
+            return n;
+        };
+        EXPECT_EQ(radicals(*mol), radicals(*original)) << written;
+        EXPECT_LT(radicals(*mol), 100u) << "a main-group radical: " << written;
+    }
+}
+
 } // namespace
