@@ -131,6 +131,10 @@ void GaussianReader::scfEnergy(std::string_view s) {
     }
     if (w.size() > 2 && w[2].starts_with("E(") && w[2].ends_with(")"))
         r_->method = plainMethod(std::string(w[2].substr(2, w[2].size() - 3)));
+    // The same geometry printed again before another SCF (the next step of a compound job)
+    // is the same frame, now with the later energy.
+    if (havePending_ && !(r_->frames.empty() || r_->frames.back().positions != pending_))
+        havePending_ = false;
     if (havePending_) {
         r_->frames.push_back({pending_, *e});
         havePending_ = false;

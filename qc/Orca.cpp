@@ -102,6 +102,10 @@ void OrcaReader::scfEnergy(std::string_view s) {
         fail("an SCF energy does not read");
         return;
     }
+    // The same geometry printed again before another SCF (the next step of a compound job)
+    // is the same frame, now with the later energy.
+    if (havePending_ && !(r_->frames.empty() || r_->frames.back().positions != pending_))
+        havePending_ = false;
     if (havePending_) {
         r_->frames.push_back({pending_, *e});
         havePending_ = false;

@@ -170,4 +170,32 @@ TEST(SmallOutputs, ReadWhenWhole) {
     EXPECT_DOUBLE_EQ(orr.result->totalEnergy, -1.11675931);
 }
 
+// A frame is a geometry for which an SCF energy was computed: the final geometry printed again
+// without one is no frame, and the same geometry printed again before a later SCF (a compound
+// job's next step) is the same frame with the later energy.
+TEST(SmallOutputs, FramesAreGeometriesWithAnEnergy) {
+    const std::string scf2 = " SCF Done:  E(RHF) =  -1.20000000000     A.U. after    4 cycles\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t frames;
+        double last;
+    };
+    for (const Case& c :
+         {Case{"printed again", GaussianHead + orientation(2) + Scf + orientation(2), 1,
+               -1.11675930740},
+          Case{"same geometry, later SCF",
+               GaussianHead + orientation(2) + Scf + orientation(2) + scf2, 1, -1.2},
+          Case{"new geometry",
+               GaussianHead + orientation(2) + Scf + orientation(2, "0.100000") + scf2, 2, -1.2}}) {
+        std::istringstream in(c.text);
+        auto r = KV::QC::readGaussianLog(in);
+        ASSERT_TRUE(r.ok()) << c.name << ": " << r.error;
+        EXPECT_EQ(r.result->frames.size(), c.frames) << c.name;
+        EXPECT_DOUBLE_EQ(r.result->frames.back().energy, c.last) << c.name;
+        // No termination line: the job did not finish.
+        EXPECT_FALSE(r.result->finished);
+    }
+}
+
 } // namespace
