@@ -1,0 +1,18 @@
+# ---- korvane_calc: calc/; outside programs run as child processes, their outputs read by qc/ ----
+file(GLOB KV_CALC_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/calc/*.cpp)
+add_library(korvane_calc STATIC ${KV_CALC_SOURCES} ${KV_EMPTY_SOURCE})
+target_compile_options(korvane_calc PRIVATE ${KV_WARNINGS})
+target_link_libraries(korvane_calc PUBLIC korvane_qc korvane_model)
+# The converter runs calculations.
+target_link_libraries(korvane_io PUBLIC korvane_calc)
+
+if(KV_TESTS)
+  kv_add_tests(calc unit "korvane_calc;GTest::gtest_main")
+endif()
+if(KV_BENCH)
+  foreach(name calc)
+    if(TARGET bench_${name})
+      target_link_libraries(bench_${name} PRIVATE korvane_calc)
+    endif()
+  endforeach()
+endif()
