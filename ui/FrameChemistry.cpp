@@ -15,7 +15,7 @@
 #include "chem/ChemJob.h"
 #include "chem/CleanUp.h"
 #include "chem/Smiles.h"
-#include "interaction/ChemistryCommands.h"
+#include "interaction/Commands.h"
 #include "interaction/PositionsCommand.h"
 #include "interaction/VulkanCanvas.h"
 #include "model/Measure.h"
@@ -180,7 +180,7 @@ void FrameChemistry::finishInsert() {
         frame.setStatus(nothing);
         return;
     }
-    if (!frame.submit(new InsertFragmentCommand(frame.model, result->fragment), true)) {
+    if (!frame.submit(new InsertCommand(frame.model, result->fragment), true)) {
         frame.setStatus(nothing);
     } else {
         // What the model could not keep follows, as it does for files of other programs.
