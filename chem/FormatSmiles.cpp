@@ -1,0 +1,87 @@
+// SMILES files: one SMILES string and its title per line. Reading builds the first molecule in 3D
+// with its hydrogens, as Insert SMILES does (the further lines are counted); writing gives the
+// molecule's SMILES, with the stereo its coordinates show, and its title.
+#include <ostream>
+
+#include <GraphMol/RWMol.h>
+
+#include "FormatSupport.h"
+#include "Smiles.h"
+
+namespace KV::Chem {
+
+namespace {
+
+IO::ReadResult readSmi(std::string_view text, const Model& model) {
+    Lines lines(text);
+    size_t first = lines.size(), further = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = trim(lines[i]);
+        if (line.empty() || line.front() == '#')
+            continue;
+        if (first == lines.size())
+            first = i;
+        else
+            ++further;
+    }
+    if (first == lines.size())
+        return invalid("it holds no SMILES string");
+    const std::string_view line = trim(lines[first]);
+    const size_t gap = line.find_first_of(" \t");
+    const std::string smiles(line.substr(0, gap));
+    const std::string_view title = gap == std::string_view::npos ? "" : trim(line.substr(gap));
+
+    const Parsed parsed = parseSmiles(smiles);
+    if (!parsed.molecule)
+        return invalid(parsed.error);
+    IO::ReadResult result;
+    if (overLimits(parsed.molecule->getNumAtoms(), parsed.molecule->getNumBonds(), model, result))
+        return result;
+    Built built = build3D(parsed, model);
+    if (!built.ok())
+        return invalid(built.error);
+    result.fragment = std::move(built.fragment);
+    result.title = std::string(title);
+    if (further > 0)
+        result.notes.push_back(std::to_string(further) + (further == 1
+                                                              ? " further record was skipped"
+                                                              : " further records were skipped"));
+    result.notes.push_back("the coordinates and hydrogens were made from the SMILES string");
+    for (const std::string& note : built.notes)
+        result.notes.push_back(note);
+    return result;
+}
+
+IO::ReadResult readSmiStream(std::istream& in, const Model& model) {
+    return readText(in, model, readSmi);
+}
+
+std::string writeSmi(std::ostream& out, const Fragment& fragment, const IO::WriteOptions& o) {
+    if (fragment.first.empty())
+        return "there are no atoms to write";
+    const std::string smiles = toSmiles(fragment);
+    if (smiles.empty())
+        return "the molecule has an atom that is no element";
+    out << smiles;
+    const std::string title = oneLine(o.title);
+    if (!trim(title).empty())
+        out << '\t' << title;
+    out << '\n';
+    return {};
+}
+
+} // namespace
+
+IO::Format smilesFormat() {
+    IO::Format f;
+    f.id = "smi";
+    f.name = "SMILES";
+    f.extensions = {"smi", "smiles"};
+    f.mimeType = "chemical/x-daylight-smiles";
+    f.mimeComment = "SMILES string";
+    f.read = readSmiStream;
+    f.write = writeSmi;
+    return f;
+}
+
+} // namespace KV::Chem
