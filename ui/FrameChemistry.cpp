@@ -18,6 +18,7 @@
 #include "interaction/Commands.h"
 #include "interaction/PositionsCommand.h"
 #include "interaction/VulkanCanvas.h"
+#include "model/Formula.h"
 #include "model/Measure.h"
 #include "model/Snapshot.h"
 #include "shaping/Shaping.h"
@@ -28,6 +29,9 @@ const std::string FrameChemistry::LABEL_EDIT_INSERT_SMILES = "Insert SMILES...";
 const std::string FrameChemistry::LABEL_EDIT_COPY_SMILES = "Copy as SMILES";
 const std::string FrameChemistry::LABEL_TOOL_CLEANUP = "Clean up";
 const std::string FrameChemistry::LABEL_TOOL_STOP_CHEMISTRY = "Stop";
+const std::string FrameChemistry::LABEL_TOOL_COMPOSITION = "Formula and Mass";
+const std::string FrameChemistry::HELP_TOOL_COMPOSITION =
+    "Show the formula in Hill order and the molecular mass of the selection, or of all atoms";
 const std::string FrameChemistry::HELP_TOOL_STOP_CHEMISTRY =
     "Stop building a molecule or cleaning up";
 const std::string FrameChemistry::HELP_EDIT_INSERT_SMILES =
@@ -420,4 +424,17 @@ void FrameChemistry::updateMeasurement() {
         fitStatusFields(bar, *frame.model);
     }
     bar->SetStatusText(wx(text), MEASUREMENT_FIELD);
+}
+
+// ---- composition ----
+
+void FrameChemistry::showComposition() {
+    const KV::Composition composition = KV::composition(*frame.model);
+    if (composition.atoms == 0) {
+        frame.setStatus("Nothing to weigh");
+        return;
+    }
+    // Only the main thread changes the selection: its size needs no lock.
+    const std::string text = KV::describeComposition(composition);
+    frame.setStatus(frame.model->selection.empty() ? text : "Selected atoms: " + text);
 }

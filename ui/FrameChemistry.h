@@ -25,6 +25,7 @@ enum {
     ID_EDIT_COPY_SMILES = 6141,
     ID_TOOL_CLEANUP = 6142,
     ID_TOOL_STOP_CHEMISTRY = 6143,
+    ID_TOOL_COMPOSITION = 6144,
 };
 
 class FrameChemistry : public wxEvtHandler {
@@ -33,10 +34,12 @@ class FrameChemistry : public wxEvtHandler {
     static const std::string LABEL_EDIT_COPY_SMILES;
     static const std::string LABEL_TOOL_CLEANUP;
     static const std::string LABEL_TOOL_STOP_CHEMISTRY;
+    static const std::string LABEL_TOOL_COMPOSITION;
     static const std::string HELP_EDIT_INSERT_SMILES;
     static const std::string HELP_EDIT_COPY_SMILES;
     static const std::string HELP_TOOL_CLEANUP;
     static const std::string HELP_TOOL_STOP_CHEMISTRY;
+    static const std::string HELP_TOOL_COMPOSITION;
     // Index of the status-bar field that shows a measurement; the field exists only while two to
     // four atoms are selected, after the five fields of messages and model summary.
     static constexpr int MEASUREMENT_FIELD = 5;
@@ -70,6 +73,9 @@ class FrameChemistry : public wxEvtHandler {
     void stopAll();
     // Brings the measurement field in line with the selection and the atoms' positions.
     void updateMeasurement();
+    // Says in the status line the formula in Hill order and the molecular mass of the selected
+    // atoms, or of all atoms when none is selected.
+    void showComposition();
 
     // The work of a clean-up on the worker, when set instead of ModelCleanUp::run (a test's way
     // to make the work fail).

@@ -2,8 +2,6 @@
 // File > Export.
 #include <algorithm>
 #include <cctype>
-#include <mutex>
-#include <unordered_map>
 
 #include <wx/config.h>
 #include <wx/filedlg.h>
@@ -13,6 +11,7 @@
 #include "interaction/Commands.h"
 #include "interaction/VulkanCanvas.h"
 #include "io/Registry.h"
+#include "model/Snapshot.h"
 #include "ui/ExportDialog.h"
 #include "ui/Frame.h"
 
@@ -30,27 +29,6 @@ std::string sentence(std::string text) {
         text += ".";
     }
     return text;
-}
-
-// The molecule as it is now, in records of its own, so that writing needs no lock.
-KV::Fragment snapshot(KV::Model& model) {
-    std::lock_guard<std::mutex> lock(model.mutex);
-    KV::Fragment copy;
-    std::unordered_map<const KV::Atom*, KV::AtomPtr> map;
-    map.reserve(model.atoms.size());
-    copy.first.reserve(model.atoms.size());
-    for (const KV::AtomPtr& a : model.atoms) {
-        copy.first.push_back(KV::Atom::create(a->element, a->position));
-        map.emplace(a.get(), copy.first.back());
-    }
-    copy.second.reserve(model.bonds.size());
-    for (const KV::BondPtr& b : model.bonds) {
-        auto a1 = map.find(b->atom1.get());
-        auto a2 = map.find(b->atom2.get());
-        if (a1 != map.end() && a2 != map.end())
-            copy.second.push_back(KV::Bond::create(a1->second, a2->second, b->order));
-    }
-    return copy;
 }
 
 } // namespace
@@ -158,7 +136,8 @@ void Frame::exportMolecule() {
     if (format->quantumInput && !askQuantumOptions(this, *format, options))
         return;
 
-    const std::string error = KV::IO::writeMoleculeFile(path, *format, snapshot(*model), options);
+    const std::string error =
+        KV::IO::writeMoleculeFile(path, *format, KV::takeSnapshot(*model).copy, options);
     if (!error.empty()) {
         wxMessageBox(wx("Cannot export to this file:\n\n" + path + "\n\n" + sentence(error)),
                      "Error", wxOK | wxICON_ERROR, this);

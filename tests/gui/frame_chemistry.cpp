@@ -383,6 +383,25 @@ TEST_F(FrameChemistryTest, NoForceFieldAndNothingToCleanUp) {
     EXPECT_EQ(entries(), 0u);
 }
 
+// The formula in Hill order and the mass from the standard atomic weights, of the selection or
+// of everything; the summary fields keep what they always show.
+TEST_F(FrameChemistryTest, FormulaInHillOrderAndMolecularMass) {
+    f->chemistry->showComposition();
+    EXPECT_EQ(statusText(), "Nothing to weigh");
+    insertSmiles("CC(=O)[O-]");
+    ASSERT_EQ(f->model->atoms.size(), 7u);
+    f->chemistry->showComposition();
+    EXPECT_EQ(statusText(), "Selected atoms: C2H3O2-, 59.044 g/mol");
+    EXPECT_EQ(statusText(1), "C2H3O2");
+    insertSmiles("O");
+    f->chemistry->showComposition();
+    EXPECT_EQ(statusText(), "Selected atoms: H2O, 18.015 g/mol");
+    f->model->deselectAll();
+    f->chemistry->showComposition();
+    EXPECT_EQ(statusText(), "C2H5O3-, 77.059 g/mol");
+    EXPECT_EQ(statusText(1), "C2H5O3");
+}
+
 TEST_F(FrameChemistryTest, MeasurementFieldFollowsTheSelectionAndTheAtoms) {
     auto C = f->model->findElementByName("C");
     std::vector<KV::AtomPtr> a;
