@@ -53,6 +53,7 @@ class GaussianReader {
     bool vibsPrecise_ = false;
     bool errorTermination_ = false;
     bool cut_ = false;
+    bool orbitalsUnread_ = false;
     std::vector<double> alphaOcc_, betaOcc_;
     std::string error_;
 };
@@ -150,6 +151,7 @@ void GaussianReader::scfEnergy(std::string_view s) {
 
 void GaussianReader::readEigenvalues(std::string_view s, bool beta, bool occupied) {
     if (!lastWasEigen_) {
+        orbitalsUnread_ = false;
         r_->alpha = {};
         r_->beta = {};
         alphaOcc_.clear();
@@ -175,7 +177,9 @@ void GaussianReader::readEigenvalues(std::string_view s, bool beta, bool occupie
                 continue;
             auto v = toDouble(field);
             if (!v) {
-                fail("an orbital energy does not read");
+                // An energy too wide for its field ("**********"): the orbitals are left out,
+                // the rest of the output still holds.
+                orbitalsUnread_ = true;
                 return;
             }
             values.push_back(*v);
@@ -463,6 +467,13 @@ ReadOutcome GaussianReader::read() {
     // A geometry with no energy yet counts only when there is no other.
     if (r_->frames.empty() && havePending_)
         r_->frames.push_back({pending_, NoValue});
+    if (orbitalsUnread_) {
+        r_->alpha = {};
+        r_->beta = {};
+        alphaOcc_.clear();
+        betaOcc_.clear();
+        r_->notes.push_back("an orbital energy does not read; the orbitals were left out");
+    }
     const bool closed = r_->beta.empty();
     for (std::size_t i = 0; i < alphaOcc_.size(); ++i)
         r_->alpha.occupations.push_back(closed ? 2 * alphaOcc_[i] : alphaOcc_[i]);

@@ -54,6 +54,7 @@ class MoldenReader {
     Geometry vibrationAtoms_;
     std::vector<Geometry> geometries_;
     std::vector<double> geometryEnergies_;
+    std::string geoconvList_;
     std::vector<Shell> shells_;
     int gtoAtom_ = -1;
     long pendingPrimitives_ = 0;
@@ -251,11 +252,14 @@ ReadOutcome MoldenReader::read() {
             auto w = words(line);
             if (w.size() == 1 && !toDouble(w[0])) {
                 // The name of the list that follows; only energies are kept.
-                geometryEnergies_.clear();
+                geoconvList_ = lowered(w[0]);
+                if (geoconvList_ == "energy")
+                    geometryEnergies_.clear();
                 continue;
             }
-            if (auto v = toDouble(w[0]))
-                geometryEnergies_.push_back(*v);
+            if (geoconvList_ == "energy")
+                if (auto v = toDouble(w[0]))
+                    geometryEnergies_.push_back(*v);
         } else if (section == "geometries") {
             if (xyzLeft_ <= 0 && !xyzComment_) {
                 auto count = toLong(line);

@@ -170,6 +170,18 @@ TEST(SmallOutputs, ReadWhenWhole) {
     EXPECT_DOUBLE_EQ(orr.result->totalEnergy, -1.11675931);
 }
 
+// An orbital energy too wide for its field leaves the orbitals out, not the whole output.
+TEST(SmallOutputs, UnreadableOrbitalEnergyLeavesTheOrbitalsOut) {
+    std::istringstream in(GaussianHead + orientation(2) + Scf +
+                          " Alpha  occ. eigenvalues --   -0.57844\n"
+                          " Alpha virt. eigenvalues --    0.67114**********\n");
+    auto r = KV::QC::readGaussianLog(in);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_TRUE(r.result->alpha.empty());
+    EXPECT_EQ(r.result->frames.size(), 1u);
+    EXPECT_EQ(r.result->notes.size(), 2u); // the orbitals, and the job not finished
+}
+
 // A frame is a geometry for which an SCF energy was computed: the final geometry printed again
 // without one is no frame, and the same geometry printed again before a later SCF (a compound
 // job's next step) is the same frame with the later energy.

@@ -65,6 +65,31 @@ TEST(Molden, CutInsideTheOrbitalsLeavesThemOut) {
     EXPECT_EQ(read.result->basis.functionCount(), 19);
 }
 
+// An optimisation's geometries with their energies; the atoms come from the last geometry
+// when there is no [Atoms] section. A frame cut off is left out.
+TEST(Molden, GeometriesWithEnergies) {
+    const std::string text = "[Molden Format]\n[GEOCONV]\nenergy\n-74.90\n-74.96\n"
+                             "max-force\n0.1\n0.001\n"
+                             "[GEOMETRIES] (XYZ)\n"
+                             "3\nstep 1\nO 0 0 0.10\nH 0 0.70 -0.50\nH 0 -0.70 -0.50\n"
+                             "3\nstep 2\nO 0 0 0.12\nH 0 0.75 -0.47\nH 0 -0.75 -0.47\n";
+    std::istringstream in(text);
+    auto read = KV::QC::readMolden(in);
+    ASSERT_TRUE(read.ok()) << read.error;
+    const KV::QC::Result& r = *read.result;
+    EXPECT_EQ(r.atomicNumbers, (std::vector<int>{8, 1, 1}));
+    ASSERT_EQ(r.frames.size(), 2u);
+    EXPECT_DOUBLE_EQ(r.frames[0].energy, -74.90);
+    EXPECT_DOUBLE_EQ(r.frames[1].energy, -74.96);
+    EXPECT_DOUBLE_EQ(r.finalGeometry()[1].y, 0.75);
+
+    std::istringstream cut(text.substr(0, text.size() - 20));
+    auto part = KV::QC::readMolden(cut);
+    ASSERT_TRUE(part.ok()) << part.error;
+    EXPECT_EQ(part.result->frames.size(), 1u);
+    EXPECT_FALSE(part.result->notes.empty());
+}
+
 TEST(XyzTrajectory, FramesWithTheirEnergies) {
     std::string text = "3\n energy: -5.0 gnorm: 0.1\nO 0 0 0\nH 0 0.76 0.59\nH 0 -0.76 0.59\n"
                        "3\n energy: -5.070544440612 gnorm: 0.00032\n"
