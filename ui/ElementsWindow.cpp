@@ -1,5 +1,6 @@
 #include "ui/ElementsWindow.h"
 
+#include "ui/PeriodicTableWindow.h"
 #include "ui/ToolWindowLayout.h"
 
 void GridCellRenderer::Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect,
@@ -44,16 +45,26 @@ ElementsWindow::ElementsWindow(wxWindow* parent, int id, const wxString& title,
         grid->SetCellValue(row, col, names[i]);
         if (i < static_cast<int>(colours.size())) {
             grid->SetCellBackgroundColour(row, col, colours[i]);
+            colourOf[names[i]] = colours[i];
         }
         if (names[i] == current) {
             markRow = row;
             markCol = col;
         }
     }
+    currentName = current;
     grid->Bind(wxEVT_GRID_CELL_LEFT_CLICK, &ElementsWindow::OnSelectCell, this);
+    grid->Bind(wxEVT_GRID_CELL_RIGHT_CLICK, &ElementsWindow::OnRightClick, this);
     grid->GetGridWindow()->Bind(wxEVT_MOTION, &ElementsWindow::OnGridMotion, this);
     updateSelected(markRow, markCol);
     fitToolWindow(this);
+}
+
+ElementsWindow::~ElementsWindow() {
+    // The periodic table goes with this window; it must not reach back into it.
+    if (periodicTable) {
+        periodicTable->Unbind(wxEVT_DESTROY, &ElementsWindow::OnPeriodicTableDestroyed, this);
+    }
 }
 
 void ElementsWindow::updateSelected(int row, int col) {
@@ -76,11 +87,63 @@ void ElementsWindow::OnSelectCell(wxGridEvent& event) {
         return;
     }
     updateSelected(row, col);
+    sendElement(value, event.ControlDown());
+}
+
+void ElementsWindow::sendElement(const wxString& name, bool ctrl) {
+    currentName = name;
+    int row = 0;
+    int col = 0;
+    if (periodicTable && PeriodicTableWindow::cellOf(name, row, col)) {
+        periodicTable->mark(row, col);
+    }
     wxCommandEvent element(EVT_ELEMENT, GetId());
     element.SetEventObject(this);
-    element.SetString(value);
-    element.SetExtraLong(event.ControlDown() ? 1 : 0);
+    element.SetString(name);
+    element.SetExtraLong(ctrl ? 1 : 0);
     ProcessWindowEvent(element);
+}
+
+void ElementsWindow::chooseElement(const wxString& name, bool ctrl) {
+    for (int row = 0; row < grid->GetNumberRows(); ++row) {
+        for (int col = 0; col < grid->GetNumberCols(); ++col) {
+            const wxString cell = grid->GetCellValue(row, col);
+            if (!cell.empty() && cell.IsSameAs(name, false)) {
+                updateSelected(row, col);
+                sendElement(cell, ctrl);
+                return;
+            }
+        }
+    }
+    if (selectedRow >= 0 && selectedCol >= 0) {
+        grid->SetCellFont(selectedRow, selectedCol, grid->GetDefaultCellFont());
+        grid->Refresh();
+    }
+    selectedRow = -1;
+    selectedCol = -1;
+    sendElement(name, ctrl);
+}
+
+void ElementsWindow::OnRightClick(wxGridEvent&) {
+    showPeriodicTable();
+}
+
+void ElementsWindow::showPeriodicTable() {
+    if (!periodicTable) {
+        periodicTable = new PeriodicTableWindow(
+            this, "Periodic table", colourOf, currentName,
+            [this](const wxString& symbol, bool ctrl) { chooseElement(symbol, ctrl); });
+        periodicTable->Bind(wxEVT_DESTROY, &ElementsWindow::OnPeriodicTableDestroyed, this);
+    }
+    periodicTable->Show();
+    periodicTable->Raise();
+}
+
+void ElementsWindow::OnPeriodicTableDestroyed(wxWindowDestroyEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() == periodicTable) {
+        periodicTable = nullptr;
+    }
 }
 
 wxString ElementsWindow::cellTip(int row, int col) const {
