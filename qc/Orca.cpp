@@ -403,9 +403,17 @@ ReadOutcome OrcaReader::read() {
             if (s == "CARTESIAN COORDINATES (ANGSTROEM)")
                 whole = readCoordinates();
             break;
+        case 'D':
+            // The Hamiltonian block: "Density Functional     Method          .... DFT(GTOs)".
+            if (s.starts_with("Density Functional") && contains(s, "DFT") && r_->method != "MP2")
+                r_->method = "DFT";
+            break;
         case 'H':
             if (s == "HIRSHFELD ANALYSIS")
                 whole = readHirshfeld();
+            else if (s.starts_with("Hartree-Fock type") && contains(s, "....") &&
+                     r_->method.empty())
+                r_->method = "HF";
             break;
         case 'I':
             if (s == "IR SPECTRUM")

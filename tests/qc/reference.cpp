@@ -141,3 +141,38 @@ INSTANTIATE_TEST_SUITE_P(SharedOutputs, ReferenceFile, ::testing::ValuesIn(refer
                          testName);
 
 } // namespace
+
+namespace {
+
+// What the summary shows: program, method, basis and the correlated energy beside the SCF one.
+TEST(SharedOutputsSummary, ProgramMethodBasisAndCorrelatedEnergy) {
+    if (kvtest::qcOutputs().empty())
+        GTEST_SKIP() << "the shared outputs are not beside the checkout";
+    struct Case {
+        const char* file;
+        const char* program;
+        const char* method;
+        double mp2; // 0: none
+    };
+    for (Case c : {Case{"gaussian16/dvb_sp.out", "Gaussian", "B3LYP", 0},
+                   Case{"gaussian16/water_mp2.log", "Gaussian", "MP2", -75.002282127454},
+                   Case{"fchk16/dvb_un_sp.fchk", "Gaussian", "B3LYP", 0},
+                   Case{"orca5/dvb_sp.out", "ORCA", "DFT", 0},
+                   Case{"orca5/water_mp2.out", "ORCA", "MP2", -74.999373815}}) {
+        auto read = kvtest::readQcFile(c.file);
+        ASSERT_TRUE(read.ok()) << c.file << ": " << read.error;
+        const KV::QC::Result& r = *read.result;
+        EXPECT_EQ(r.program, c.program) << c.file;
+        EXPECT_EQ(r.method, c.method) << c.file;
+        EXPECT_EQ(r.basisName, "STO-3G") << c.file;
+        if (c.mp2 != 0) {
+            ASSERT_EQ(r.correlatedEnergies.size(), 1u) << c.file;
+            EXPECT_EQ(r.correlatedEnergies[0].first, "MP2");
+            EXPECT_NEAR(r.correlatedEnergies[0].second, c.mp2, 1e-9) << c.file;
+        } else {
+            EXPECT_TRUE(r.correlatedEnergies.empty()) << c.file;
+        }
+    }
+}
+
+} // namespace
