@@ -16,7 +16,18 @@ const char* const PRODUCT_VERSION = "2.0.0";
 // Status of a command line that cannot be used.
 const int STATUS_USAGE = 2;
 
-enum class Option { Help, Version, Convert, Charge, Multiplicity, Keywords, Clean };
+enum class Option {
+    Help,
+    Version,
+    Convert,
+    Charge,
+    Multiplicity,
+    Keywords,
+    Clean,
+    Optimise,
+    Solvent,
+    Frequencies
+};
 
 struct OptionInfo {
     Option option;
@@ -41,6 +52,13 @@ const OptionInfo OPTIONS[] = {
      "Calculation keywords of the input file written by --convert."},
     {Option::Clean, 0, "clean", "", 0,
      "Clean up the geometry with the force field before --convert writes it."},
+    {Option::Optimise, 0, "optimise", "[gfn2|gfn1|gfnff]", 0,
+     "Optimise the geometry with xtb (GFN2-xTB unless another method is named) before "
+     "--convert writes it, and print the final energy."},
+    {Option::Solvent, 0, "solvent", "NAME", 1,
+     "Implicit solvent (ALPB) of the optimisation, as xtb names it: water, methanol, ..."},
+    {Option::Frequencies, 0, "frequencies", "", 0,
+     "Compute the vibrations at the optimised geometry; a .cjson OUTPUT keeps them."},
 };
 
 const OptionInfo* findLong(const std::string& name) {
@@ -67,7 +85,7 @@ std::string names(const OptionInfo& info) {
         text = std::string("-") + info.shortName + ", ";
     }
     text += std::string("--") + info.longName;
-    if (info.valueCount > 0) {
+    if (info.values[0] != '\0') {
         text += std::string(" ") + info.values;
     }
     return text;
@@ -151,6 +169,26 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
         case Option::Clean:
             line.clean = true;
             break;
+        case Option::Optimise:
+            // The method is an optional value: taken when the next word names one.
+            line.optimise = "gfn2";
+            if (inlined) {
+                line.optimise = *inlined;
+            } else if (i + 1 < argc && argv[i + 1] &&
+                       (std::string(argv[i + 1]) == "gfn2" || std::string(argv[i + 1]) == "gfn1" ||
+                        std::string(argv[i + 1]) == "gfnff")) {
+                line.optimise = argv[++i];
+            }
+            if (*line.optimise != "gfn2" && *line.optimise != "gfn1" && *line.optimise != "gfnff") {
+                fail("'" + *line.optimise + "' is not a method of option 'optimise'.");
+            }
+            break;
+        case Option::Solvent:
+            line.solvent = values[0];
+            break;
+        case Option::Frequencies:
+            line.frequencies = true;
+            break;
         }
     };
 
@@ -171,7 +209,7 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
             const OptionInfo* info = findLong(name);
             if (!info) {
                 fail("Unknown long option '" + name + "'");
-            } else if (inlined && info->valueCount != 1) {
+            } else if (inlined && info->valueCount != 1 && info->option != Option::Optimise) {
                 fail("Option '" + name + "' does not take a value with '='.");
             } else {
                 take(*info, i, inlined);
@@ -194,13 +232,19 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
             const bool given = (info.option == Option::Charge && line.charge) ||
                                (info.option == Option::Multiplicity && line.multiplicity) ||
                                (info.option == Option::Keywords && line.keywords) ||
-                               (info.option == Option::Clean && line.clean);
+                               (info.option == Option::Clean && line.clean) ||
+                               (info.option == Option::Optimise && line.optimise) ||
+                               (info.option == Option::Solvent && line.solvent) ||
+                               (info.option == Option::Frequencies && line.frequencies);
             if (given) {
                 fail(std::string("Option '") + info.longName + "' is used only with --convert.");
             }
         }
     } else if (!line.files.empty()) {
         fail("Unexpected parameter '" + line.files.front() + "' with --convert.");
+    } else if (!line.optimise && (line.solvent || line.frequencies)) {
+        fail(std::string("Option '") + (line.solvent ? "solvent" : "frequencies") +
+             "' is used only with --optimise.");
     }
     return line;
 }
@@ -215,7 +259,7 @@ std::string CommandLine::usage() const {
             out << '-' << info.shortName;
         } else {
             out << "--" << info.longName;
-            if (info.valueCount > 0) {
+            if (info.values[0] != '\0') {
                 out << ' ' << info.values;
             }
         }

@@ -22,6 +22,11 @@ class CommandLine {
     std::optional<int> multiplicity;
     std::optional<std::string> keywords;
     bool clean = false;
+    // A calculation before the conversion writes: the method's name ("gfn2", "gfn1", "gfnff"),
+    // the implicit solvent, and whether the vibrations are computed too.
+    std::optional<std::string> optimise;
+    std::optional<std::string> solvent;
+    bool frequencies = false;
     // Molecule files named on the command line; the window loads the first.
     std::vector<std::string> files;
     // Why the command line cannot be used; empty when it can.

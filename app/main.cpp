@@ -41,6 +41,12 @@ int convertFiles(const CommandLine& line) {
         args.insert(args.end(), {"--keywords", *line.keywords});
     if (line.clean)
         args.push_back("--clean");
+    if (line.optimise)
+        args.insert(args.end(), {"--optimise", *line.optimise});
+    if (line.solvent)
+        args.insert(args.end(), {"--solvent", *line.solvent});
+    if (line.frequencies)
+        args.push_back("--frequencies");
     return KV::IO::runConverter(args, executableDir(), std::cout, std::cerr);
 }
 

@@ -16,3 +16,9 @@ if(KV_BENCH)
     endif()
   endforeach()
 endif()
+
+# The converter's calculations, through the executable.
+if(KV_TESTS AND KV_APP)
+  add_test(NAME app_calc_cli COMMAND ${CMAKE_SOURCE_DIR}/tests/calc/cli.sh $<TARGET_FILE:korvane>)
+  set_tests_properties(app_calc_cli PROPERTIES LABELS unit TIMEOUT 600)
+endif()

@@ -4,11 +4,16 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 
+#include "calc/Foreground.h"
+#include "calc/Molecule.h"
+#include "calc/Xtb.h"
 #include "chem/CleanUp.h"
 #include "chem/Smiles.h"
 
@@ -46,6 +51,45 @@ std::string statusReason(const ReadResult& r) {
     default:
         return r.error.empty() ? "it is not a valid molecule file" : r.error;
     }
+}
+
+// Runs xtb on the fragment and puts the optimised geometry in place; the result (steps,
+// vibrations, charges) goes to the writer. Prints the energy; returns 0, 1 for a failed
+// calculation, or 128 plus the signal that stopped it.
+int optimiseFragment(Fragment& fragment, Calc::Method method, std::optional<int> charge,
+                     std::optional<int> multiplicity, const std::string& solvent, bool frequencies,
+                     const std::string& input, WriteOptions& options, std::ostream& out,
+                     std::ostream& err) {
+    std::string error;
+    Calc::Request request = Calc::requestFor(fragment.first, charge, multiplicity, error);
+    if (!error.empty()) {
+        err << input << ": " << error << "\n";
+        return 1;
+    }
+    request.method = method;
+    request.solvent = solvent;
+    request.task = frequencies ? Calc::Task::Frequencies : Calc::Task::Optimise;
+    Calc::Calculation job(std::make_shared<Calc::Xtb>(), request);
+    if (const int signal = Calc::runInForeground(job); signal != 0) {
+        err << input << ": the calculation was stopped\n";
+        return 128 + signal;
+    }
+    if (job.failed()) {
+        err << input << ": " << job.failure() << "\n";
+        return 1;
+    }
+    const Calc::Outcome& outcome = job.outcome();
+    for (size_t i = 0; i < fragment.first.size() && i < outcome.positions.size(); ++i)
+        fragment.first[i]->position = glm::vec3(outcome.positions[i]);
+    options.results = outcome.result;
+    options.charge = request.charge;
+    options.multiplicity = request.multiplicity;
+    // Fixed notation, ten decimals, whatever the locale.
+    char energy[64];
+    const auto written =
+        std::to_chars(energy, energy + sizeof energy, outcome.energy, std::chars_format::fixed, 10);
+    out << "E = " << std::string_view(energy, size_t(written.ptr - energy)) << " Eh" << std::endl;
+    return 0;
 }
 
 } // namespace
@@ -106,6 +150,11 @@ int runConverter(const std::vector<std::string>& args, const std::string& resour
     WriteOptions options;
     bool spinGiven = false;
     bool clean = false;
+    std::optional<int> charge;
+    std::optional<int> multiplicity;
+    std::optional<Calc::Method> optimise;
+    std::string solvent;
+    bool frequencies = false;
     for (size_t i = wantsConversion(args) ? 1 : 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& v) {
@@ -122,6 +171,7 @@ int runConverter(const std::vector<std::string>& args, const std::string& resour
                 return EXIT_USAGE;
             }
             (a == "--charge" ? options.charge : options.multiplicity) = n;
+            (a == "--charge" ? charge : multiplicity) = n;
             spinGiven = true;
         } else if (a == "--keywords") {
             if (!value(v)) {
@@ -132,6 +182,19 @@ int runConverter(const std::vector<std::string>& args, const std::string& resour
             spinGiven = true;
         } else if (a == "--clean") {
             clean = true;
+        } else if (a == "--optimise") {
+            // The method is optional and defaults to GFN2-xTB.
+            Calc::Method method = Calc::Method::GFN2;
+            if (i + 1 < args.size() && Calc::methodFromKey(args[i + 1], method))
+                ++i;
+            optimise = method;
+        } else if (a == "--solvent") {
+            if (!value(solvent) || solvent.empty()) {
+                err << "korvane: --solvent needs a name\n";
+                return EXIT_USAGE;
+            }
+        } else if (a == "--frequencies") {
+            frequencies = true;
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
             err << "korvane: unknown option " << a << "\n";
             return EXIT_USAGE;
@@ -145,6 +208,11 @@ int runConverter(const std::vector<std::string>& args, const std::string& resour
     }
     const std::string& input = files[0];
     const std::string& output = files[1];
+    if (!optimise && (frequencies || !solvent.empty())) {
+        err << "korvane: " << (frequencies ? "--frequencies" : "--solvent")
+            << " is used only with --optimise\n";
+        return EXIT_USAGE;
+    }
 
     if (!isSmilesInput(input) && !readsExtension(input)) {
         err << input << ": Korvane does not read files with this extension\n";
@@ -155,7 +223,7 @@ int runConverter(const std::vector<std::string>& args, const std::string& resour
         err << output << ": Korvane does not write files with this extension\n";
         return 1;
     }
-    if (spinGiven && !outFormat->quantumInput)
+    if (spinGiven && !outFormat->quantumInput && !optimise)
         err << output
             << ": charge, multiplicity and keywords apply only to quantum-chemistry "
                "inputs and are not written\n";
@@ -187,8 +255,16 @@ int runConverter(const std::vector<std::string>& args, const std::string& resour
     if (clean)
         cleaned = "; " + cleanUpFragment(read.fragment);
 
+    if (optimise) {
+        const int status = optimiseFragment(read.fragment, *optimise, charge, multiplicity, solvent,
+                                            frequencies, input, options, out, err);
+        if (status != 0)
+            return status;
+    }
+
     options.title = read.title;
-    options.results = read.results;
+    if (!optimise)
+        options.results = read.results;
     if (options.title.empty() && isSmilesInput(input)) {
         options.title = input.substr(SMILES_INPUT_PREFIX.size());
     } else if (options.title.empty()) {
