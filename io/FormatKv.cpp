@@ -1,6 +1,7 @@
 // Korvane's own molecule files, read and written by the model's reader and writer.
 #include <istream>
 #include <sstream>
+#include <string>
 
 #include "io/Format.h"
 #include "model/KvFile.h"
@@ -20,14 +21,16 @@ ReadResult readKv(std::istream& in, const Model& model) {
         copy << in.rdbuf();
         source = &copy;
     }
-    result.status = readKvFile(*source, model, true, nullptr);
+    std::string reason;
+    result.status = readKvFile(*source, model, true, nullptr, &reason);
     if (result.status == FileStatus::Ok) {
         source->clear();
         source->seekg(source == &in ? start : std::streampos(0));
         result.status = readKvFile(*source, model, true, &result.fragment);
     }
     if (result.status == FileStatus::Invalid)
-        result.error = "it is not a valid Korvane file";
+        result.error = reason.empty() ? "it is not a valid Korvane file"
+                                      : "it is not a valid Korvane file (" + reason + ")";
     return result;
 }
 
