@@ -1,10 +1,12 @@
 // MDL molfiles and SD files. Reading takes the first record through RDKit's parser (the others
-// are counted); writing is Korvane's own fixed layout, V2000 where the molecule fits its columns
-// and V3000 otherwise.
+// are counted); a flat drawing or a record without its hydrogens is built in 3D with them.
+// Writing is Korvane's own fixed layout with formal charges, V2000 where the molecule fits its
+// columns and V3000 otherwise, "2D" in the header for a molecule in the plane z = 0.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <ostream>
 #include <unordered_map>
 
@@ -13,10 +15,78 @@
 #include <GraphMol/RWMol.h>
 
 #include "FormatSupport.h"
+#include "Smiles.h"
 
 namespace KV::Chem {
 
 namespace {
+
+// Drawings and records without their hydrogens are built in 3D up to this size; larger ones
+// are read as they stand (embedding them would keep the reader busy too long).
+constexpr unsigned MAX_BUILT_ATOMS = 250;
+
+// A drawing rather than a structure: the header says "2D", or every atom has z = 0.
+bool isDrawing(const RDKit::ROMol& mol, std::string_view header) {
+    if (header.size() >= 22 && header.substr(20, 2) == "2D")
+        return true;
+    if (mol.getNumConformers() == 0 || mol.getNumAtoms() < 2)
+        return false;
+    for (const RDGeom::Point3D& p : mol.getConformer().getPositions())
+        if (p.z != 0.0)
+            return false;
+    return true;
+}
+
+// Hydrogens the record leaves to the reader: an atom with implicit ones.
+bool lacksHydrogens(RDKit::RWMol& mol) {
+    try {
+        mol.updatePropertyCache(false);
+    } catch (const std::exception&) {
+        return false;
+    }
+    for (const RDKit::Atom* atom : mol.atoms())
+        if (atom->getNumImplicitHs() > 0)
+            return true;
+    return false;
+}
+
+// The record through the chemistry path of SMILES strings: hydrogens added, a drawing embedded
+// in 3D and relaxed. Not ok when RDKit cannot sanitise or embed it; the caller then reads the
+// record as it stands.
+IO::ReadResult buildIn3D(const std::string& block, const Model& model, size_t further,
+                         std::string_view title, bool drawing) {
+    const Parsed parsed = parseMolBlock(block);
+    if (!parsed.molecule)
+        return invalid(parsed.error);
+    Built built = build3D(parsed, model);
+    if (!built.ok())
+        return invalid(built.error);
+    // A structure keeps its place: the builder centres what it builds, the file's atoms stay
+    // where the file has them (they come first, the hydrogens after them).
+    if (!drawing && parsed.molecule->getNumConformers() > 0 && !built.fragment.first.empty()) {
+        const RDGeom::Point3D& p = parsed.molecule->getConformer().getAtomPos(0);
+        const glm::vec3 shift =
+            glm::vec3(float(p.x), float(p.y), float(p.z)) - built.fragment.first[0]->position;
+        for (const AtomPtr& atom : built.fragment.first)
+            atom->position += shift;
+    }
+    IO::ReadResult result;
+    if (overLimits(built.fragment.first.size(), built.fragment.second.size(), model, result))
+        return result;
+    result.fragment = std::move(built.fragment);
+    result.title = std::string(trim(title));
+    if (further > 0)
+        result.notes.push_back(std::to_string(further) + (further == 1
+                                                              ? " further record was skipped"
+                                                              : " further records were skipped"));
+    if (drawing)
+        result.notes.push_back("the flat drawing was built in 3D with its hydrogens");
+    else
+        result.notes.push_back("the hydrogens the file leaves out were added");
+    for (const std::string& note : built.notes)
+        result.notes.push_back(note);
+    return result;
+}
 
 IO::ReadResult readMdl(std::string_view text, const Model& model) {
     Lines lines(text);
@@ -81,6 +151,13 @@ IO::ReadResult readMdl(std::string_view text, const Model& model) {
         return invalid(error);
     if (mol->getNumAtoms() != atoms)
         return invalid("its atom block does not match its counts line");
+    const bool drawing = isDrawing(*mol, lines[1]);
+    const bool implicitHydrogens = lacksHydrogens(*mol);
+    if ((drawing || implicitHydrogens) && mol->getNumAtoms() <= MAX_BUILT_ATOMS) {
+        IO::ReadResult built = buildIn3D(block, model, further, lines[0], drawing);
+        if (built.ok())
+            return built;
+    }
     return finishRead(std::move(mol), model, further, "record", false, lines[0]);
 }
 
@@ -99,16 +176,21 @@ std::vector<int> valenceFields(const Indexed& m) {
     }
     std::vector<int> fields(m.atoms.size(), 0);
     const RDKit::PeriodicTable* table = RDKit::PeriodicTable::getTable();
-    std::unordered_map<std::string, std::vector<int>> valences;
+    // By symbol and charge: a charged atom has the valences of the element with as many
+    // electrons (N+ those of carbon, O- those of fluorine), as readers count them.
+    std::map<std::pair<std::string, int32_t>, std::vector<int>> valences;
     for (size_t i = 0; i < m.atoms.size(); ++i) {
-        auto it = valences.find(m.symbols[i]);
+        const int32_t charge = m.atoms[i]->charge;
+        auto it = valences.find({m.symbols[i], charge});
         if (it == valences.end()) {
             std::vector<int> list;
             try {
-                list = table->getValenceList(m.symbols[i]);
+                const int number = table->getAtomicNumber(m.symbols[i]) - charge;
+                if (number >= 1 && number <= 118)
+                    list = table->getValenceList(unsigned(number));
             } catch (const std::exception&) {
             }
-            it = valences.emplace(m.symbols[i], list).first;
+            it = valences.emplace(std::pair{m.symbols[i], charge}, list).first;
         }
         const std::vector<int>& list = it->second;
         const bool usual =
@@ -127,7 +209,11 @@ void writeRecord(std::ostream& out, const Indexed& m, const IO::WriteOptions& o)
     std::tm tm{};
     gmtime_r(&now, &tm);
     std::strftime(buf, sizeof buf, "%m%d%y%H%M", &tm);
-    out << oneLine(o.title, 80) << "\n  Korvane " << buf << "3D\n\n";
+    // A molecule in the plane z = 0 is a drawing.
+    const bool flat =
+        m.atoms.size() > 1 && std::all_of(m.atoms.begin(), m.atoms.end(),
+                                          [](const AtomPtr& a) { return a->position.z == 0.0f; });
+    out << oneLine(o.title, 80) << "\n  Korvane " << buf << (flat ? "2D" : "3D") << "\n\n";
     const std::vector<int> valence = valenceFields(m);
     const size_t na = m.atoms.size(), nb = m.ends.size();
     // The fixed columns of V2000 hold 999 atoms and bonds and coordinates of ten characters;
@@ -142,15 +228,33 @@ void writeRecord(std::ostream& out, const Indexed& m, const IO::WriteOptions& o)
         out << buf;
         for (size_t i = 0; i < na; ++i) {
             const glm::vec3& p = m.atoms[i]->position;
-            std::snprintf(buf, sizeof buf,
-                          "%10.4f%10.4f%10.4f %-3s 0  0  0  0  0%3d  0  0  0  0  0  0\n",
-                          double(p.x), double(p.y), double(p.z), m.symbols[i].c_str(), valence[i]);
+            // The atom block's charge code holds -3 to +3; "M  CHG" below holds them all.
+            const int32_t charge = m.atoms[i]->charge;
+            const int code = charge >= -3 && charge <= 3 && charge != 0 ? 4 - charge : 0;
+            std::snprintf(
+                buf, sizeof buf, "%10.4f%10.4f%10.4f %-3s 0%3d  0  0  0%3d  0  0  0  0  0  0\n",
+                double(p.x), double(p.y), double(p.z), m.symbols[i].c_str(), code, valence[i]);
             out << buf;
         }
         for (size_t k = 0; k < nb; ++k) {
             std::snprintf(buf, sizeof buf, "%3zu%3zu%3d  0\n", m.ends[k].first, m.ends[k].second,
                           m.orders[k]);
             out << buf;
+        }
+        std::vector<size_t> charged;
+        for (size_t i = 0; i < na; ++i)
+            if (m.atoms[i]->charge != 0)
+                charged.push_back(i);
+        for (size_t start = 0; start < charged.size(); start += 8) {
+            const size_t count = std::min<size_t>(8, charged.size() - start);
+            std::snprintf(buf, sizeof buf, "M  CHG%3zu", count);
+            out << buf;
+            for (size_t k = start; k < start + count; ++k) {
+                std::snprintf(buf, sizeof buf, " %3zu %3d", charged[k] + 1,
+                              int(m.atoms[charged[k]]->charge));
+                out << buf;
+            }
+            out << "\n";
         }
     } else {
         out << "  0  0  0     0  0            999 V3000\n";
@@ -162,6 +266,8 @@ void writeRecord(std::ostream& out, const Indexed& m, const IO::WriteOptions& o)
             std::snprintf(buf, sizeof buf, "M  V30 %zu %s %.4f %.4f %.4f 0", i + 1,
                           m.symbols[i].c_str(), double(p.x), double(p.y), double(p.z));
             out << buf;
+            if (m.atoms[i]->charge != 0)
+                out << " CHG=" << m.atoms[i]->charge;
             if (valence[i] != 0)
                 out << " VAL=" << (valence[i] == 15 ? -1 : valence[i]);
             out << "\n";

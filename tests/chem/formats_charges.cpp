@@ -1,5 +1,6 @@
 // Formal charges, SMILES files and flat drawings through the exchange formats, with RDKit as the
 // judge of what comes back.
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -68,6 +69,88 @@ TEST_F(FormatsCharges, SmilesFilesReadTheFirstLineAndWriteStringAndTitle) {
         EXPECT_FALSE(refused.error.empty()) << bad;
         EXPECT_TRUE(refused.fragment.first.empty()) << bad;
     }
+}
+
+// Charged molecules and salts go SMILES -> SDF -> .kv -> SDF and come back as the same molecule,
+// in files RDKit reads without complaint and without radicals.
+TEST_F(FormatsCharges, ChargedMoleculesSurviveTheFormatsTheyPassThrough) {
+    for (const char* smiles : {"CC(=O)[O-]", "C[NH3+]", "[NH3+]CC(=O)[O-]", "C[N+](=O)[O-]",
+                               "c1cc[nH+]cc1", "Cc1ccc(cc1)S(=O)(=O)[O-]", "[Na+].[Cl-]",
+                               "[Cu+2].[O-]S(=O)(=O)[O-]", "[Cl-].[Cl-].[Cl-].[Cl-].[Sn+4]"}) {
+        SCOPED_TRACE(smiles);
+        KV::Fragment fragment = built(smiles);
+        const std::string sdf = write("sdf", fragment, "ion");
+        KV::IO::ReadResult first = read("sdf", sdf);
+        ASSERT_TRUE(first.ok()) << first.error;
+        const std::string kv = write("kv", first.fragment);
+        KV::IO::ReadResult second = read("kv", kv);
+        ASSERT_TRUE(second.ok()) << second.error;
+        const std::string again = write("sdf", second.fragment, "ion");
+        EXPECT_EQ(kvchem::canonicalSmiles(KV::Chem::toSmiles(second.fragment)),
+                  kvchem::canonicalSmiles(smiles));
+        // RDKit, as another program, reads the written file as the same molecule.
+        std::unique_ptr<RDKit::RWMol> mol(RDKit::MolBlockToMol(again, true, false));
+        ASSERT_TRUE(mol) << again;
+        EXPECT_EQ(kvchem::canonicalSmiles(*mol), kvchem::canonicalSmiles(smiles)) << again;
+        for (const RDKit::Atom* atom : mol->atoms())
+            EXPECT_TRUE(atom->getAtomicNum() > 20 || atom->getNumRadicalElectrons() == 0) << again;
+    }
+}
+
+TEST_F(FormatsCharges, ChargesBeyondTheAtomBlockGoInChargeLinesAndV3000) {
+    KV::Fragment fragment = built("[Cl-].[Cl-].[Cl-].[Cl-].[Sn+4]");
+    const std::string v2000 = write("mol", fragment);
+    EXPECT_NE(v2000.find("M  CHG  5"), std::string::npos) << v2000;
+    // Beyond V2000's columns the charges go on the atom lines.
+    for (const KV::AtomPtr& atom : fragment.first)
+        atom->position.x += 20000.0f;
+    const std::string v3000 = write("mol", fragment);
+    ASSERT_NE(v3000.find("V3000"), std::string::npos);
+    EXPECT_NE(v3000.find(" CHG=4"), std::string::npos) << v3000;
+    KV::IO::ReadResult back = read("mol", v3000);
+    ASSERT_TRUE(back.ok()) << back.error;
+    int32_t total = 0, largest = 0;
+    for (const KV::AtomPtr& atom : back.fragment.first) {
+        total += atom->charge;
+        largest = std::max(largest, atom->charge);
+    }
+    EXPECT_EQ(total, 0);
+    EXPECT_EQ(largest, 4);
+}
+
+// A drawing, and a record that leaves its hydrogens out, open as 3D molecules with hydrogens;
+// files say which they are.
+TEST_F(FormatsCharges, FlatDrawingsAndMissingHydrogensAreBuiltInThreeDimensions) {
+    KV::IO::ReadResult r = KV::IO::readMoleculeFile(kvchem::fixture("acrolein-2d.mol"), *model);
+    ASSERT_TRUE(r.ok()) << r.error;
+    float low = r.fragment.first[0]->position.z, high = low;
+    for (const KV::AtomPtr& atom : r.fragment.first) {
+        low = std::min(low, atom->position.z);
+        high = std::max(high, atom->position.z);
+    }
+    EXPECT_GT(high - low, 0.1f) << "four heavy atoms read flat must not stay flat";
+    EXPECT_NE(r.notesText().find("built in 3D"), std::string::npos) << r.notesText();
+
+    // Ethanol's heavy atoms in 3D, no hydrogens: they are added where they belong.
+    const std::string heavy = "ethanol\n  test            3D\n\n"
+                              "  3  2  0  0  0  0  0  0  0  0999 V2000\n"
+                              "   -0.9000    0.2000    0.1000 C   0  0\n"
+                              "    0.5000   -0.3000    0.0500 C   0  0\n"
+                              "    1.4000    0.7000   -0.2000 O   0  0\n"
+                              "  1  2  1  0\n  2  3  1  0\nM  END\n";
+    r = read("mol", heavy);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.fragment.first.size(), 9u);
+    EXPECT_NE(r.notesText().find("hydrogens the file leaves out were added"), std::string::npos);
+    EXPECT_NEAR(r.fragment.first[2]->position.x, 1.4f, 1e-3f) << "the file's own atoms stay";
+
+    // The header tells a structure from a drawing.
+    const std::string written = write("mol", r.fragment);
+    EXPECT_EQ(written.substr(written.find('\n') + 21, 2), "3D");
+    for (const KV::AtomPtr& atom : r.fragment.first)
+        atom->position.z = 0.0f;
+    const std::string drawn = write("mol", r.fragment);
+    EXPECT_EQ(drawn.substr(drawn.find('\n') + 21, 2), "2D");
 }
 
 } // namespace

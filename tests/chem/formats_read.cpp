@@ -36,7 +36,7 @@ TEST(FormatsRead, FilesWrittenByOtherPrograms) {
         {"ala-gly-rdkit.pdb", 20, 19, 2, 0, "", ""},
         {"benzene-obabel.xyz", 12, 12, 3, 0, "benzene", ""},
         {"water-two-frames.xyz", 3, 2, 0, 0, "water", "1 further frame was skipped"},
-        {"acrolein-2d.mol", 8, 7, 2, 0, "", "the molecule is flat"},
+        {"acrolein-2d.mol", 8, 7, 2, 0, "", "the flat drawing was built in 3D with its hydrogens"},
         {"alanine-charged.mol", 13, 12, 1, 0, "alanine zwitterion", "stereo marks were not kept"},
         {"methanol-13c.mol", 6, 5, 0, 0, "", "isotopes were not kept"},
     };
