@@ -93,6 +93,23 @@ TEST(ResultFormats, ConvertWritesTheFinalGeometryAndChemicalJsonWithResults) {
     EXPECT_EQ(sdf.fragment.second.size(), 20u);
 }
 
+// xtb's optimisation log is XYZ frames named .log: recognised by content, every frame kept.
+TEST(ResultFormats, XtbOptimisationLogKeepsItsFrames) {
+    TempDir dir;
+    const std::string log = std::string(KV_SOURCE_DIR) + "/tests/qc/data/water-xtbopt.log";
+    ASSERT_EQ(KV::IO::formatOfFile(log)->id, "qc-output");
+    ASSERT_EQ(convert(log, dir("water.cjson")), 0);
+    std::ifstream in(dir("water.cjson"));
+    auto back = KV::QC::readChemicalJson(in);
+    ASSERT_TRUE(back.ok()) << back.error;
+    const KV::QC::Result& r = *back.result;
+    ASSERT_EQ(r.frames.size(), 4u);
+    EXPECT_DOUBLE_EQ(r.frames[0].energy, -5.068947050330);
+    EXPECT_DOUBLE_EQ(r.frames[3].energy, -5.070544013421);
+    EXPECT_DOUBLE_EQ(r.totalEnergy, -5.070544013421);
+    EXPECT_EQ(r.bonds.size(), 2u);
+}
+
 TEST(ResultFormats, WhatIsNoOutputIsRefusedAndNothingIsWritten) {
     TempDir dir;
     struct Case {
