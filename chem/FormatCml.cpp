@@ -50,10 +50,13 @@ std::string writeMolecule(std::ostream& out, const Indexed& m, const IO::WriteOp
         for (size_t i = 0; i < m.atoms.size(); ++i) {
             const glm::vec3& p = m.atoms[i]->position;
             std::snprintf(buf, sizeof buf,
-                          "    <atom id=\"a%zu\" elementType=\"%s\" hydrogenCount=\"%d\" "
-                          "x3=\"%.6f\" y3=\"%.6f\" z3=\"%.6f\"/>\n",
-                          i + 1, m.symbols[i].c_str(), hydrogens[i + 1], double(p.x), double(p.y),
-                          double(p.z));
+                          "    <atom id=\"a%zu\" elementType=\"%s\" hydrogenCount=\"%d\" ", i + 1,
+                          m.symbols[i].c_str(), hydrogens[i + 1]);
+            out << buf;
+            if (m.atoms[i]->charge != 0)
+                out << "formalCharge=\"" << m.atoms[i]->charge << "\" ";
+            std::snprintf(buf, sizeof buf, "x3=\"%.6f\" y3=\"%.6f\" z3=\"%.6f\"/>\n", double(p.x),
+                          double(p.y), double(p.z));
             out << buf;
         }
         out << "  </atomArray>\n";

@@ -1,6 +1,7 @@
 // Protein Data Bank files. Reading takes the first model through RDKit's parser (the others are
 // counted); writing gives every atom a HETATM record and every bond CONECT records.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <unordered_map>
@@ -83,10 +84,17 @@ std::string writeRecords(std::ostream& out, const Indexed& m, const IO::WriteOpt
             name = sym;
         if (sym.size() == 1 && name.size() < 4)
             name = " " + name;
+        // Columns 79-80: the formal charge as "2+" or "1-", blank for none.
+        const int32_t charge = m.atoms[i]->charge;
+        std::string chargeField;
+        if (charge != 0)
+            chargeField =
+                std::to_string(std::min(9, std::abs(int(charge)))) + (charge > 0 ? "+" : "-");
         std::snprintf(buf, sizeof buf,
-                      "HETATM%5zu %-4s UNL     1    %8.3f%8.3f%8.3f  1.00  0.00          %2s\n",
-                      i + 1, name.c_str(), double(p.x), double(p.y), double(p.z), sym.c_str());
-        if (std::strlen(buf) != 79)
+                      "HETATM%5zu %-4s UNL     1    %8.3f%8.3f%8.3f  1.00  0.00          %2s%s\n",
+                      i + 1, name.c_str(), double(p.x), double(p.y), double(p.z), sym.c_str(),
+                      chargeField.c_str());
+        if (std::strlen(buf) != (charge != 0 ? 81u : 79u))
             return "a coordinate is too large for the PDB format";
         out << buf;
     }

@@ -94,7 +94,27 @@ TEST_F(FormatsCharges, ChargedMoleculesSurviveTheFormatsTheyPassThrough) {
         EXPECT_EQ(kvchem::canonicalSmiles(*mol), kvchem::canonicalSmiles(smiles)) << again;
         for (const RDKit::Atom* atom : mol->atoms())
             EXPECT_TRUE(atom->getAtomicNum() > 20 || atom->getNumRadicalElectrons() == 0) << again;
+
+        // PDB keeps them in columns 79-80 through Korvane and through RDKit. (A PDB reader bonds
+        // a metal to the oxygens next to it, so copper sulfate comes back as a complex.)
+        if (std::string(smiles).find("Cu") != std::string::npos)
+            continue;
+        const std::string pdb = write("pdb", second.fragment, "ion");
+        KV::IO::ReadResult fromPdb = read("pdb", pdb);
+        ASSERT_TRUE(fromPdb.ok()) << fromPdb.error;
+        EXPECT_EQ(kvchem::canonicalSmiles(KV::Chem::toSmiles(fromPdb.fragment)),
+                  kvchem::canonicalSmiles(smiles))
+            << pdb;
+        std::unique_ptr<RDKit::RWMol> pdbMol(RDKit::PDBBlockToMol(pdb, false, false));
+        ASSERT_TRUE(pdbMol) << pdb;
+        EXPECT_EQ(RDKit::MolOps::getFormalCharge(*pdbMol), RDKit::MolOps::getFormalCharge(*mol));
     }
+}
+
+TEST_F(FormatsCharges, ChemicalMarkupCarriesFormalCharges) {
+    const std::string cml = write("cml", built("CC(=O)[O-]"));
+    EXPECT_NE(cml.find("formalCharge=\"-1\""), std::string::npos) << cml;
+    EXPECT_EQ(write("cml", built("CC(=O)O")).find("formalCharge"), std::string::npos);
 }
 
 TEST_F(FormatsCharges, ChargesBeyondTheAtomBlockGoInChargeLinesAndV3000) {
