@@ -18,6 +18,7 @@
 #include "interaction/VulkanCanvas.h"
 #include "shaping/Shaping.h"
 #include "ui/FatalError.h"
+#include "ui/FrameCalculation.h"
 #include "ui/FrameChemistry.h"
 #include "ui/FrameSettings.h"
 #include "ui/Preferences.h"
@@ -162,6 +163,7 @@ Frame::Frame() : wxFrame(nullptr, wxID_ANY, "New - Korvane") {
     watchShapingRuns();
     tutorial = std::make_unique<KV::Tutorial>(model);
     chemistry = std::make_unique<FrameChemistry>(*this);
+    calculation = std::make_unique<FrameCalculation>(*this);
 
     Bind(EVT_CANVAS_SIZE, &Frame::OnCanvasSize, this);
     Bind(EVT_SHAPING_UPDATE, &Frame::OnShapingUpdate, this);
@@ -174,6 +176,7 @@ Frame::Frame() : wxFrame(nullptr, wxID_ANY, "New - Korvane") {
 
 Frame::~Frame() {
     // Chemistry work is joined before the model, the history or the window go away.
+    calculation.reset();
     chemistry.reset();
     // Normally the close handler has stopped the worker already; it must never outlive us.
     if (shaping) {

@@ -20,6 +20,7 @@
 class VulkanCanvas;
 class Preferences;
 class FrameChemistry;
+class FrameCalculation;
 
 namespace KV {
 class Shaping;
@@ -146,6 +147,8 @@ class Frame : public wxFrame, public CanvasHost {
     std::map<int, wxWindow*> windows;
     // SMILES, clean-up and measurements (FrameChemistry.cpp); stopped before the rest goes.
     std::unique_ptr<FrameChemistry> chemistry;
+    // The Calculate menu: calculations by outside programs (FrameCalculation.cpp).
+    std::unique_ptr<FrameCalculation> calculation;
 
     Frame();
     ~Frame() override;

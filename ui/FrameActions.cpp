@@ -19,6 +19,7 @@
 #include "io/Registry.h"
 #include "shaping/Shaping.h"
 #include "ui/Frame.h"
+#include "ui/FrameCalculation.h"
 #include "ui/FrameChemistry.h"
 #include "ui/FrameSettings.h"
 #include "ui/Preferences.h"
@@ -468,6 +469,9 @@ void Frame::OnClose(wxCloseEvent& event) {
     }
     if (chemistry) {
         chemistry->stopAll();
+    }
+    if (calculation) {
+        calculation->stopAll();
     }
     wxFileName::Mkdir(wxStandardPaths::Get().GetUserDataDir(), 0777, wxPATH_MKDIR_FULL);
     wxConfigBase* config = wxConfigBase::Get();
