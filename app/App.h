@@ -1,11 +1,12 @@
-// The application object: command line, main window, exception reporting.
+// The application object: main window and exception reporting. The command line has been read
+// before it exists (main.cpp); it takes what concerns the window from there.
 #pragma once
 
 #include <string>
 
 #include <wx/app.h>
-#include <wx/cmdline.h>
 
+class CommandLine;
 class Frame;
 
 class App : public wxApp {
@@ -16,9 +17,11 @@ class App : public wxApp {
     std::string fileToLoad;
 
     ~App() override;
+    // Takes the file to load from the command line: the first one named; further ones are
+    // ignored. False when the line asks for something answered without a window (help, version,
+    // a conversion or a mistake), which the caller has done instead.
+    bool useCommandLine(const CommandLine& line);
     bool OnInit() override;
-    void OnInitCmdLine(wxCmdLineParser& parser) override;
-    bool OnCmdLineParsed(wxCmdLineParser& parser) override;
     void OnUnhandledException() override;
     bool OnExceptionInMainLoop() override;
 

@@ -7,12 +7,12 @@
 #include <ostream>
 #include <sstream>
 
+#include "Version.h"
 #include "io/Registry.h"
 
 namespace {
 
 const char* const PRODUCT_NAME = "Korvane";
-const char* const PRODUCT_VERSION = "2.0.0";
 // Status of a command line that cannot be used.
 const int STATUS_USAGE = 2;
 
@@ -288,7 +288,7 @@ std::optional<int> CommandLine::answer(std::ostream& err) const {
         return 0;
     }
     if (version) {
-        err << PRODUCT_NAME << ' ' << PRODUCT_VERSION << '\n' << std::flush;
+        err << PRODUCT_NAME << ' ' << KV::VERSION << '\n' << std::flush;
         return 0;
     }
     return std::nullopt;

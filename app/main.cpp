@@ -53,7 +53,7 @@ int convertFiles(const CommandLine& line) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Help, version and converting work without a display.
+    // The one reading of the command line. Help, version and converting work without a display.
     const CommandLine line = CommandLine::parse(argc, argv);
     if (const std::optional<int> status = line.answer(std::cerr)) {
         return *status;
@@ -64,5 +64,12 @@ int main(int argc, char** argv) {
 
     wxSetAssertHandler(nullptr);
     wxLog::SetLogLevel(wxLOG_Info);
-    return wxEntry(argc, argv);
+    // The toolkit runs the application made here and sees only the program's name, so it parses
+    // nothing again.
+    auto* app = new App;
+    app->useCommandLine(line);
+    wxApp::SetInstance(app);
+    int toolkitArgc = 1;
+    char* toolkitArgv[] = {argv[0], nullptr};
+    return wxEntry(toolkitArgc, toolkitArgv);
 }

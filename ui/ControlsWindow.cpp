@@ -1,8 +1,8 @@
 #include "ui/ControlsWindow.h"
 
-#include <utility>
 #include <vector>
 
+#include "ui/Actions.h"
 #include "ui/ElementsWindow.h"
 #include "ui/ToolWindowLayout.h"
 
@@ -13,24 +13,11 @@ ControlsWindow::ControlsWindow(wxWindow* parent, int id, const wxString& title)
     grid->SetCellHighlightPenWidth(0);
     grid->SetCellHighlightROPenWidth(0);
 
-    const std::vector<std::pair<const char*, const char*>> controls = {
-        {"Add/Select", "LMB click"},
-        {"Delete", "RMB click\n(or Del)"},
-        {"Selection", "LMB drag"},
-        {"Rotate", "MMB drag\n(or Shift+RMB)"},
-        {"Pan", "RMB drag"},
-        {"Zoom", "Wheel"},
-        {"Select bonded", "Double click"},
-        {"Free-form", "F"},
-        {"Hydrogenate", "H"},
-        {"Screenshot", "T"},
-        {"Center", "C"},
-        {"Shaping", "S"},
-    };
+    const std::vector<ControlRow> controls = controlRows();
     grid->CreateGrid(static_cast<int>(controls.size()), 2, wxGrid::wxGridSelectCells);
     for (size_t i = 0; i < controls.size(); ++i) {
-        grid->SetCellValue(static_cast<int>(i), 0, controls[i].first);
-        grid->SetCellValue(static_cast<int>(i), 1, controls[i].second);
+        grid->SetCellValue(static_cast<int>(i), 0, wxString::FromUTF8(controls[i].action));
+        grid->SetCellValue(static_cast<int>(i), 1, wxString::FromUTF8(controls[i].control));
     }
     grid->AutoSize();
     fitToolWindow(this);

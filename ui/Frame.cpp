@@ -17,6 +17,7 @@
 #include "EmbeddedImages.h"
 #include "interaction/VulkanCanvas.h"
 #include "shaping/Shaping.h"
+#include "ui/Actions.h"
 #include "ui/FatalError.h"
 #include "ui/FrameCalculation.h"
 #include "ui/FrameChemistry.h"
@@ -38,6 +39,8 @@ const std::string Frame::LABEL_FILE_SAVEAS = "Save As...";
 const std::string Frame::LABEL_EDIT_UNDO = "Undo";
 const std::string Frame::LABEL_EDIT_REDO = "Redo";
 const std::string Frame::LABEL_EDIT_DELETE = "Delete";
+const std::string Frame::LABEL_EDIT_CHARGE_UP = "Increase Charge";
+const std::string Frame::LABEL_EDIT_CHARGE_DOWN = "Decrease Charge";
 const std::string Frame::LABEL_SELECT_ALL_DE = "Deselect All";
 const std::string Frame::LABEL_SELECT_FREEFORM = "Free-form";
 const std::string Frame::LABEL_VIEW_RESET = "Reset";
@@ -68,6 +71,10 @@ const std::string Frame::HELP_FILE_PREFERENCES = "Open the preferences window";
 const std::string Frame::HELP_EDIT_UNDO = "Undo last action";
 const std::string Frame::HELP_EDIT_REDO = "Redo last action";
 const std::string Frame::HELP_EDIT_DELETE = "Delete selection";
+const std::string Frame::HELP_EDIT_CHARGE_UP =
+    "Raise the formal charge of the selected atoms by one";
+const std::string Frame::HELP_EDIT_CHARGE_DOWN =
+    "Lower the formal charge of the selected atoms by one";
 const std::string Frame::HELP_SELECT_ALL = "Select all";
 const std::string Frame::HELP_SELECT_ALL_DE = "Deselect all";
 const std::string Frame::HELP_SELECT_FREEFORM = "Free-form selection";
@@ -172,6 +179,12 @@ Frame::Frame() : wxFrame(nullptr, wxID_ANY, "New - Korvane") {
     firstShow = true;
     Bind(wxEVT_CLOSE_WINDOW, &Frame::OnClose, this);
     Bind(wxEVT_MOVE, &Frame::OnMove, this);
+    // Menu keys of disabled items do nothing, so the enabled states follow the document at
+    // once rather than when a menu is opened.
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        refreshActions();
+        event.Skip();
+    });
 }
 
 Frame::~Frame() {
@@ -192,105 +205,36 @@ Frame::~Frame() {
 }
 
 void Frame::buildMenus() {
-    auto item = [this](wxMenu* menu, int id, const std::string& label, const std::string& help,
-                       wxItemKind kind, auto handler) {
-        menu->Append(id, wx(label), wx(help), kind);
-        Bind(wxEVT_MENU, handler, this, id);
-    };
-    const std::string none;
-
-    auto* file = new wxMenu;
-    item(file, wxID_NEW, none, HELP_FILE_NEW, wxITEM_NORMAL, &Frame::OnFile);
-    item(file, wxID_OPEN, none, HELP_FILE_OPEN, wxITEM_NORMAL, &Frame::OnFile);
-    item(file, wxID_SAVE, none, HELP_FILE_SAVE, wxITEM_NORMAL, &Frame::OnFile);
-    item(file, wxID_SAVEAS, LABEL_FILE_SAVEAS + "\tCtrl+Shift+S", HELP_FILE_SAVEAS, wxITEM_NORMAL,
-         &Frame::OnFile);
-    item(file, ID_FILE_EXPORT, "Export...\tCtrl+E",
-         "Write the molecule in another program's format", wxITEM_NORMAL, &Frame::OnFile);
-    file->AppendSeparator();
-    item(file, wxID_PREFERENCES, none, HELP_FILE_PREFERENCES, wxITEM_NORMAL, &Frame::OnFile);
-    file->AppendSeparator();
-    item(file, wxID_EXIT, none, none, wxITEM_NORMAL, &Frame::OnFile);
-    addRecentMenu(file);
-
-    auto* edit = new wxMenu;
-    item(edit, wxID_UNDO, none, none, wxITEM_NORMAL, &Frame::OnEdit);
-    item(edit, wxID_REDO, none, none, wxITEM_NORMAL, &Frame::OnEdit);
-    edit->AppendSeparator();
-    item(edit, wxID_CUT, none, none, wxITEM_NORMAL, &Frame::OnEdit);
-    item(edit, wxID_COPY, none, none, wxITEM_NORMAL, &Frame::OnEdit);
-    item(edit, wxID_PASTE, none, none, wxITEM_NORMAL, &Frame::OnEdit);
-    edit->AppendSeparator();
-    item(edit, ID_EDIT_DELETE, LABEL_EDIT_DELETE + "\tDel", HELP_EDIT_DELETE, wxITEM_NORMAL,
-         &Frame::OnEdit);
-
-    auto* select = new wxMenu;
-    item(select, wxID_SELECTALL, none, none, wxITEM_NORMAL, &Frame::OnSelect);
-    select->FindItem(wxID_SELECTALL)->SetHelp(wx(HELP_SELECT_ALL));
-    item(select, ID_SELECT_ALL_DE, LABEL_SELECT_ALL_DE + "\tCtrl+Shift+A", HELP_SELECT_ALL_DE,
-         wxITEM_NORMAL, &Frame::OnSelect);
-    select->AppendSeparator();
-    item(select, ID_SELECT_FREEFORM, LABEL_SELECT_FREEFORM + "\tF", HELP_SELECT_FREEFORM,
-         wxITEM_CHECK, &Frame::OnSelect);
-
-    auto* view = new wxMenu;
-    item(view, ID_VIEW_RESET, LABEL_VIEW_RESET + "\tR", HELP_VIEW_RESET, wxITEM_NORMAL,
-         &Frame::OnView);
-    item(view, wxID_ZOOM_IN, LABEL_VIEW_ZOOM_IN + "\t+", HELP_VIEW_ZOOM_IN, wxITEM_NORMAL,
-         &Frame::OnView);
-    item(view, wxID_ZOOM_OUT, LABEL_VIEW_ZOOM_OUT + "\t-", HELP_VIEW_ZOOM_OUT, wxITEM_NORMAL,
-         &Frame::OnView);
-    view->AppendSeparator();
-    view->Append(ID_VIEW_MODEL_SF, wx(LABEL_VIEW_MODEL_SF), wx(HELP_VIEW_MODEL_SF), wxITEM_RADIO);
-    view->Append(ID_VIEW_MODEL_BS, wx(LABEL_VIEW_MODEL_BS), wx(HELP_VIEW_MODEL_BS), wxITEM_RADIO);
-    view->Append(ID_VIEW_MODEL_ST, wx(LABEL_VIEW_MODEL_ST), wx(HELP_VIEW_MODEL_ST), wxITEM_RADIO);
-    Bind(wxEVT_MENU, &Frame::OnView, this, ID_VIEW_MODEL_SF, ID_VIEW_MODEL_ST);
-    view->AppendSeparator();
-    item(view, ID_VIEW_FIT, LABEL_VIEW_FIT + "\tHome", HELP_VIEW_FIT, wxITEM_NORMAL,
-         &Frame::OnView);
-
-    auto* tools = new wxMenu;
-    item(tools, ID_TOOL_SHAPING, "&" + LABEL_TOOL_SHAPING + "\tS", HELP_TOOL_SHAPING, wxITEM_CHECK,
-         &Frame::OnShaping);
-    tools->AppendSeparator();
-    tools->Append(ID_TOOL_HYDROGENATE, wx(LABEL_TOOL_HYDROGENATE + "\tH"),
-                  wx(HELP_TOOL_HYDROGENATE));
-    tools->Append(ID_TOOL_SCREENSHOT, wx(LABEL_TOOL_SCREENSHOT + "\tT"), wx(HELP_TOOL_SCREENSHOT));
-    tools->Append(ID_TOOL_CENTER, wx(LABEL_TOOL_CENTER + "\tC"), wx(HELP_TOOL_CENTER));
-    Bind(wxEVT_MENU, &Frame::OnTool, this, ID_TOOL_HYDROGENATE, ID_TOOL_CENTER);
-
-    auto* windowsMenu = new wxMenu;
-    windowsMenu->Append(ID_WINDOW_CLOSE_ALL, wx(LABEL_WINDOW_CLOSE_ALL), wx(HELP_WINDOW_CLOSE_ALL));
-    windowsMenu->AppendSeparator();
-    windowsMenu->Append(ID_WINDOW_ELEMENTS, wx("&" + LABEL_WINDOW_ELEMENTS),
-                        wx(HELP_WINDOW_ELEMENTS), wxITEM_CHECK);
-    windowsMenu->Append(ID_WINDOW_CONTROLS, wx("&" + LABEL_WINDOW_CONTROLS),
-                        wx(HELP_WINDOW_CONTROLS), wxITEM_CHECK);
-    windowsMenu->Append(ID_WINDOW_INSERT, wx("&" + LABEL_WINDOW_INSERT), wx(HELP_WINDOW_INSERT),
-                        wxITEM_CHECK);
-    windowsMenu->Append(ID_WINDOW_SHAPING, wx("&" + LABEL_WINDOW_SHAPING), wx(HELP_WINDOW_SHAPING),
-                        wxITEM_CHECK);
-    Bind(wxEVT_MENU, &Frame::OnWindow, this, ID_WINDOW_CLOSE_ALL, ID_WINDOW_SHAPING);
-
-    auto* help = new wxMenu;
-    item(help, ID_HELP_TUTORIAL, "&" + LABEL_HELP_TUTORIAL, HELP_HELP_TUTORIAL, wxITEM_CHECK,
-         &Frame::OnWindow);
-    item(help, ID_HELP_WHATSNEW, "&" + LABEL_HELP_WHATSNEW, HELP_HELP_WHATSNEW, wxITEM_NORMAL,
-         &Frame::OnHelp);
-    item(help, ID_HELP_LICENSE, "&" + LABEL_HELP_LICENSE, HELP_HELP_LICENSE, wxITEM_NORMAL,
-         &Frame::OnHelp);
-    item(help, wxID_ABOUT, "&" + LABEL_HELP_ABOUT + "\tF1", HELP_HELP_ABOUT, wxITEM_NORMAL,
-         &Frame::OnHelp);
-
     auto* bar = new wxMenuBar;
-    bar->Append(file, wxGetStockLabel(wxID_FILE));
-    bar->Append(edit, wxGetStockLabel(wxID_EDIT));
-    bar->Append(select, wx("&" + LABEL_MENU_SELECT));
-    bar->Append(view, wx("&" + LABEL_MENU_VIEW));
-    bar->Append(tools, wx("&" + LABEL_MENU_TOOLS));
-    bar->Append(windowsMenu, wx("&" + LABEL_MENU_WINDOWS));
-    bar->Append(help, wxGetStockLabel(wxID_HELP));
+    for (const MenuLayout& layout : menuLayout()) {
+        auto* menu = new wxMenu;
+        for (int id : layout.items) {
+            if (id == SEPARATOR) {
+                menu->AppendSeparator();
+                continue;
+            }
+            if (id == ID_FILE_RECENT) {
+                // The recently used files, a submenu kept by the file history.
+                addRecentMenu(menu);
+                continue;
+            }
+            const Action* action = findAction(id);
+            if (!action) {
+                continue;
+            }
+            wxMenuItem* item =
+                menu->Append(id, wx(action->menuLabel()), wx(action->help), action->kind);
+            // A stock item may come with the toolkit's own help text; ours is the one shown.
+            if (!action->help.empty()) {
+                item->SetHelp(wx(action->help));
+            }
+            Bind(wxEVT_MENU, &Frame::OnAction, this, id);
+        }
+        bar->Append(menu,
+                    layout.stockTitle != 0 ? wxGetStockLabel(layout.stockTitle) : wx(layout.title));
+    }
     SetMenuBar(bar);
+    refreshActions();
 }
 
 void Frame::buildToolBar() {
@@ -298,35 +242,44 @@ void Frame::buildToolBar() {
     toolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                             wxTB_FLAT | wxTB_TEXT | wxTB_NODIVIDER | wxBORDER_NONE);
     toolBar->SetToolBitmapSize(wxSize(24, 24));
-    auto tool = [this](int id, const std::string& label, const unsigned char* png, size_t size,
-                       wxItemKind kind, const std::string& shortHelp, const std::string& longHelp) {
-        toolBar->AddTool(id, wx(label), embeddedBitmap(png, size), wx(shortHelp), kind);
-        toolBar->SetToolLongHelp(id, wx(longHelp));
-    };
-    tool(wxID_NEW, LABEL_FILE_NEW, KV_IMAGE_NEW, KV_IMAGE_NEW_SIZE, wxITEM_NORMAL, LABEL_FILE_NEW,
-         HELP_FILE_NEW);
-    tool(wxID_OPEN, LABEL_FILE_OPEN, KV_IMAGE_OPEN, KV_IMAGE_OPEN_SIZE, wxITEM_NORMAL,
-         LABEL_FILE_OPEN, HELP_FILE_OPEN);
-    tool(wxID_SAVE, LABEL_FILE_SAVE, KV_IMAGE_SAVE, KV_IMAGE_SAVE_SIZE, wxITEM_NORMAL,
-         LABEL_FILE_SAVE, HELP_FILE_SAVE);
-    toolBar->AddSeparator();
-    tool(wxID_UNDO, LABEL_EDIT_UNDO, KV_IMAGE_UNDO, KV_IMAGE_UNDO_SIZE, wxITEM_NORMAL,
-         LABEL_EDIT_UNDO, HELP_EDIT_UNDO);
-    tool(wxID_REDO, LABEL_EDIT_REDO, KV_IMAGE_REDO, KV_IMAGE_REDO_SIZE, wxITEM_NORMAL,
-         LABEL_EDIT_REDO, HELP_EDIT_REDO);
-    toolBar->AddSeparator();
-    tool(wxID_ZOOM_IN, LABEL_VIEW_ZOOM_IN, KV_IMAGE_ZOOM_IN, KV_IMAGE_ZOOM_IN_SIZE, wxITEM_NORMAL,
-         "", "");
-    tool(wxID_ZOOM_OUT, LABEL_VIEW_ZOOM_OUT, KV_IMAGE_ZOOM_OUT, KV_IMAGE_ZOOM_OUT_SIZE,
-         wxITEM_NORMAL, "", "");
-    toolBar->AddSeparator();
-    tool(ID_SELECT_FREEFORM, LABEL_SELECT_FREEFORM, KV_IMAGE_FREEFORM, KV_IMAGE_FREEFORM_SIZE,
-         wxITEM_CHECK, LABEL_SELECT_FREEFORM, HELP_SELECT_FREEFORM);
-    tool(ID_WINDOW_ELEMENTS, LABEL_WINDOW_ELEMENTS, KV_IMAGE_ELEMENTS, KV_IMAGE_ELEMENTS_SIZE,
-         wxITEM_CHECK, LABEL_WINDOW_ELEMENTS, HELP_WINDOW_ELEMENTS);
-    tool(ID_TOOL_SHAPING, LABEL_TOOL_SHAPING, KV_IMAGE_SHAPING, KV_IMAGE_SHAPING_SIZE, wxITEM_CHECK,
-         LABEL_TOOL_SHAPING, HELP_TOOL_SHAPING);
+    for (const ToolLayout& tool : toolLayout()) {
+        const Action* action = tool.id == SEPARATOR ? nullptr : findAction(tool.id);
+        if (!action) {
+            toolBar->AddSeparator();
+            continue;
+        }
+        // Tool clicks are menu commands of the same identifier, bound with the menus.
+        toolBar->AddTool(tool.id, wx(action->name), embeddedBitmap(tool.icon, tool.iconSize),
+                         tool.quiet ? wxString() : wx(action->name), action->kind);
+        const std::string& help = action->toolHelp.empty() ? action->help : action->toolHelp;
+        toolBar->SetToolLongHelp(tool.id, tool.quiet ? wxString() : wx(help));
+    }
     toolBar->Realize();
+}
+
+void Frame::OnAction(wxCommandEvent& event) {
+    const Action* action = findAction(event.GetId());
+    if (action && action->handler) {
+        action->handler(*this, event);
+    }
+}
+
+void Frame::refreshActions() {
+    wxMenuBar* bar = GetMenuBar();
+    for (const Action& action : actions()) {
+        if (!action.enabledWhen) {
+            continue;
+        }
+        const bool enabled = action.enabledWhen(*this);
+        if (wxMenuItem* item = bar ? bar->FindItem(action.id) : nullptr;
+            item && item->IsEnabled() != enabled) {
+            item->Enable(enabled);
+        }
+        if (toolBar && toolBar->FindById(action.id) &&
+            toolBar->GetToolEnabled(action.id) != enabled) {
+            toolBar->EnableTool(action.id, enabled);
+        }
+    }
 }
 
 void Frame::restoreGeometry() {

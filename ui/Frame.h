@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/aboutdlg.h>
 #include <wx/cmdproc.h>
@@ -60,6 +61,14 @@ enum {
     ID_VIEW_FIT = 6100,
 };
 
+// Formal charges of the selected atoms.
+enum {
+    ID_EDIT_CHARGE_UP = 6180,
+    ID_EDIT_CHARGE_DOWN = 6181,
+};
+
+struct Action;
+
 class Frame : public wxFrame, public CanvasHost {
   public:
     // ---- labels and help texts ----
@@ -74,6 +83,8 @@ class Frame : public wxFrame, public CanvasHost {
     static const std::string LABEL_EDIT_UNDO;
     static const std::string LABEL_EDIT_REDO;
     static const std::string LABEL_EDIT_DELETE;
+    static const std::string LABEL_EDIT_CHARGE_UP;
+    static const std::string LABEL_EDIT_CHARGE_DOWN;
     static const std::string LABEL_SELECT_ALL_DE;
     static const std::string LABEL_SELECT_FREEFORM;
     static const std::string LABEL_VIEW_RESET;
@@ -104,6 +115,8 @@ class Frame : public wxFrame, public CanvasHost {
     static const std::string HELP_EDIT_UNDO;
     static const std::string HELP_EDIT_REDO;
     static const std::string HELP_EDIT_DELETE;
+    static const std::string HELP_EDIT_CHARGE_UP;
+    static const std::string HELP_EDIT_CHARGE_DOWN;
     static const std::string HELP_SELECT_ALL;
     static const std::string HELP_SELECT_ALL_DE;
     static const std::string HELP_SELECT_FREEFORM;
@@ -189,12 +202,10 @@ class Frame : public wxFrame, public CanvasHost {
     // File > Export: the molecule in a format chosen in the file dialog.
     void exportMolecule();
 
-    void OnFile(wxCommandEvent& event);
-    void OnEdit(wxCommandEvent& event);
-    void OnSelect(wxCommandEvent& event);
-    void OnView(wxCommandEvent& event);
-    void OnTool(wxCommandEvent& event);
-    void OnHelp(wxCommandEvent& event);
+    // Runs the handler of the action with the event's identifier (menu items and tools).
+    void OnAction(wxCommandEvent& event);
+    // Brings the enabled state of menu items and tools in line with their actions.
+    void refreshActions();
     void OnElement(wxCommandEvent& event);
     void OnInsert(wxCommandEvent& event);
     void OnPreferencesUpdate(wxCommandEvent& event);
@@ -253,6 +264,25 @@ class Frame : public wxFrame, public CanvasHost {
     // ---- end of the document ----
 
   private:
+    // The handlers of the table of actions (Actions.cpp, FrameActions.cpp).
+    friend const std::vector<Action>& actions();
+    void newMolecule();
+    void openMolecule();
+    void save();
+    // File > Exit: asks about unsaved changes first, since the forced close cannot be refused.
+    void exit();
+    void undo();
+    void redo();
+    void deleteSelected();
+    // Moves the formal charges of the selected atoms by `delta` as one undoable command.
+    void changeCharges(int delta);
+    void selectAll(bool select);
+    void setFreeForm(bool on);
+    // The View menu's commands, by identifier.
+    void changeView(int id);
+    void hydrogenate();
+    void screenshot();
+    void centerMolecule();
     // Writes the molecule; a failure is reported and leaves title and file name alone.
     bool saveTo(const std::string& path);
     // Asks for a file name and saves there; false when cancelled or failed.

@@ -14,6 +14,8 @@
 #include <wx/stdpaths.h>
 
 #include "EmbeddedImages.h"
+#include "Version.h"
+#include "interaction/ChargeCommand.h"
 #include "interaction/Commands.h"
 #include "interaction/VulkanCanvas.h"
 #include "io/Registry.h"
@@ -29,7 +31,6 @@
 namespace {
 
 const std::string PRODUCT_NAME = "Korvane";
-const std::string PRODUCT_VERSION = "2.0.0";
 const std::string FILE_EXTENSION = "kv";
 const std::string FILE_FILTER =
     PRODUCT_NAME + " (*." + FILE_EXTENSION + ")|*." + FILE_EXTENSION + "|All files (*.*)|*.*";
@@ -37,8 +38,6 @@ const std::string DEFAULT_FILENAME = "Untitled." + FILE_EXTENSION;
 const std::string SCREENSHOT_FILTER = "PNG files (*.png)|*.png|BMP files (*.bmp)|*.bmp|JPEG files "
                                       "(*.jpeg)|*.jpeg|All files (*.*)|*.*";
 const std::string SCREENSHOT_FILENAME = "Untitled";
-const std::string LICENSE_FILE = "/License.txt";
-const std::string WHATSNEW_FILE = "/whatsnew.txt";
 
 wxString wx(const std::string& text) {
     return wxString::FromUTF8(text);
@@ -126,50 +125,37 @@ bool Frame::saveAs() {
     return !path.empty() && saveTo(path);
 }
 
-void Frame::OnFile(wxCommandEvent& event) {
-    switch (event.GetId()) {
-    case wxID_NEW:
-        if (submit(new NewCommand(model), true)) {
-            canvas->resetView();
-            canvas->Refresh(false);
-            filename.clear();
-            filenameForeign = false;
-            markUnchanged();
-            setStatus("New file");
-        }
-        break;
-    case wxID_OPEN: {
-        const std::string path = chooseFile(this, "Open", "", KV::IO::readFilter(), wxFD_OPEN);
-        if (!path.empty()) {
-            loadFile(path, true);
-        }
-        break;
+void Frame::newMolecule() {
+    if (submit(new NewCommand(model), true)) {
+        canvas->resetView();
+        canvas->Refresh(false);
+        filename.clear();
+        filenameForeign = false;
+        markUnchanged();
+        setStatus("New file");
     }
-    case wxID_SAVE:
-        // A file of another format is never overwritten with Korvane's: Save acts as Save As.
-        if (!filename.empty() && !filenameForeign) {
-            saveTo(filename);
-        } else {
-            saveAs();
-        }
-        break;
-    case wxID_SAVEAS:
+}
+
+void Frame::openMolecule() {
+    const std::string path = chooseFile(this, "Open", "", KV::IO::readFilter(), wxFD_OPEN);
+    if (!path.empty()) {
+        loadFile(path, true);
+    }
+}
+
+void Frame::save() {
+    // A file of another format is never overwritten with Korvane's: Save acts as Save As.
+    if (!filename.empty() && !filenameForeign) {
+        saveTo(filename);
+    } else {
         saveAs();
-        break;
-    case ID_FILE_EXPORT:
-        exportMolecule();
-        break;
-    case wxID_EXIT:
-        // The forced close cannot be refused, so unsaved changes are asked about first.
-        if (confirmClose()) {
-            Close(true);
-        }
-        break;
-    case wxID_PREFERENCES:
-        preferences->show(this);
-        break;
-    default:
-        break;
+    }
+}
+
+void Frame::exit() {
+    // The forced close cannot be refused, so unsaved changes are asked about first.
+    if (confirmClose()) {
+        Close(true);
     }
 }
 
@@ -226,76 +212,75 @@ void Frame::paste() {
     wxTheClipboard->Close();
 }
 
-void Frame::OnEdit(wxCommandEvent& event) {
+void Frame::undo() {
     // Undo during a clean-up first records it, so the undo takes back the clean-up.
-    if (chemistry && (event.GetId() == wxID_UNDO || event.GetId() == wxID_REDO)) {
+    if (chemistry) {
         chemistry->stopCleanUp();
     }
-    switch (event.GetId()) {
-    case wxID_UNDO:
-        if (commandProcessor->CanUndo()) {
-            // The name of the command about to be undone, but the summary of the model after it.
-            const std::string name = commandProcessor->GetCurrentCommand()->GetName().utf8_string();
-            commandProcessor->Undo();
-            setStatus("Undid " + name);
-        }
-        break;
-    case wxID_REDO:
-        if (commandProcessor->CanRedo()) {
-            commandProcessor->Redo();
-            setStatus("Redid " + commandProcessor->GetCurrentCommand()->GetName().utf8_string());
-        }
-        break;
-    case wxID_CUT:
-        copySelection(true);
-        break;
-    case wxID_COPY:
-        copySelection(false);
-        break;
-    case wxID_PASTE:
-        paste();
-        break;
-    case ID_EDIT_DELETE: {
-        const KV::AtomVector atoms = model->getSelectedAtoms();
-        model->deselectAll();
-        submit(new DelAtomsCommand(model, atoms), true);
-        setStatus("Deleted " + std::to_string(atoms.size()) + " atom(s)");
-        break;
-    }
-    default:
-        break;
+    if (commandProcessor->CanUndo()) {
+        // The name of the command about to be undone, but the summary of the model after it.
+        const std::string name = commandProcessor->GetCurrentCommand()->GetName().utf8_string();
+        commandProcessor->Undo();
+        setStatus("Undid " + name);
     }
     canvas->Refresh(false);
 }
 
-void Frame::OnSelect(wxCommandEvent& event) {
-    switch (event.GetId()) {
-    case wxID_SELECTALL:
+void Frame::redo() {
+    if (chemistry) {
+        chemistry->stopCleanUp();
+    }
+    if (commandProcessor->CanRedo()) {
+        commandProcessor->Redo();
+        setStatus("Redid " + commandProcessor->GetCurrentCommand()->GetName().utf8_string());
+    }
+    canvas->Refresh(false);
+}
+
+void Frame::deleteSelected() {
+    const KV::AtomVector atoms = model->getSelectedAtoms();
+    model->deselectAll();
+    submit(new DelAtomsCommand(model, atoms), true);
+    setStatus("Deleted " + std::to_string(atoms.size()) + " atom(s)");
+    canvas->Refresh(false);
+}
+
+void Frame::changeCharges(int delta) {
+    // The atoms stay selected, so the key can be pressed again.
+    const KV::AtomVector atoms = model->getSelectedAtoms();
+    if (atoms.empty()) {
+        setStatus("No atoms selected");
+    } else if (submit(ChargeCommand::changingBy(model, atoms, delta).release(), true)) {
+        setStatus(std::string(delta > 0 ? "Increased" : "Decreased") + " the charge of " +
+                  std::to_string(atoms.size()) + " atom(s)");
+    } else {
+        setStatus("Cannot change the charge");
+    }
+    canvas->Refresh(false);
+}
+
+void Frame::selectAll(bool select) {
+    if (select) {
         model->selectAll();
         setStatus("Selected all");
-        break;
-    case ID_SELECT_ALL_DE:
+    } else {
         model->deselectAll();
         setStatus("Deselected all");
-        break;
-    case ID_SELECT_FREEFORM: {
-        // Menu item and tool agree whichever of the two was used.
-        const bool on = event.IsChecked();
-        GetMenuBar()->Check(ID_SELECT_FREEFORM, on);
-        toolBar->ToggleTool(ID_SELECT_FREEFORM, on);
-        model->freeFormSelection = on;
-        setStatus(std::string("Switched to ") + (on ? "free-form" : "rectangular") +
-                  " selection mode");
-        break;
-    }
-    default:
-        break;
     }
     canvas->Refresh(false);
 }
 
-void Frame::OnView(wxCommandEvent& event) {
-    switch (event.GetId()) {
+void Frame::setFreeForm(bool on) {
+    // Menu item and tool agree whichever of the two was used.
+    GetMenuBar()->Check(ID_SELECT_FREEFORM, on);
+    toolBar->ToggleTool(ID_SELECT_FREEFORM, on);
+    model->freeFormSelection = on;
+    setStatus(std::string("Switched to ") + (on ? "free-form" : "rectangular") + " selection mode");
+    canvas->Refresh(false);
+}
+
+void Frame::changeView(int id) {
+    switch (id) {
     case wxID_ZOOM_IN:
         canvas->zoom(-1);
         setStatus("Zoomed in");
@@ -329,38 +314,35 @@ void Frame::OnView(wxCommandEvent& event) {
     canvas->Refresh(false);
 }
 
-void Frame::OnTool(wxCommandEvent& event) {
-    switch (event.GetId()) {
-    case ID_TOOL_SCREENSHOT: {
-        const std::string path = chooseFile(this, "Save a screenshot", SCREENSHOT_FILENAME,
-                                            SCREENSHOT_FILTER, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-        if (!path.empty()) {
-            // A screenshot that could not be written is reported like a failed save.
-            if (canvas->saveScreenshot(path)) {
-                setStatus("Saved " + getFilename(path));
-            } else {
-                wxMessageBox(wx("Cannot save this screenshot:\n\n" + path), "Error",
-                             wxOK | wxICON_ERROR, this);
-                setStatus("Did not save " + getFilename(path));
-            }
-        }
-        break;
-    }
-    case ID_TOOL_CENTER:
-        model->center();
-        setStatus("Centered molecule");
-        break;
-    case ID_TOOL_HYDROGENATE:
-        if (submit(new AddHydrogensCommand(model), true)) {
-            setStatus("Added " + std::to_string(model->lastCount) + " hydrogens");
+void Frame::screenshot() {
+    const std::string path = chooseFile(this, "Save a screenshot", SCREENSHOT_FILENAME,
+                                        SCREENSHOT_FILTER, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (!path.empty()) {
+        // A screenshot that could not be written is reported like a failed save.
+        if (canvas->saveScreenshot(path)) {
+            setStatus("Saved " + getFilename(path));
         } else {
-            setStatus("Did not add any hydrogens");
+            wxMessageBox(wx("Cannot save this screenshot:\n\n" + path), "Error",
+                         wxOK | wxICON_ERROR, this);
+            setStatus("Did not save " + getFilename(path));
         }
-        advanceTutorial();
-        break;
-    default:
-        break;
     }
+    canvas->Refresh(false);
+}
+
+void Frame::centerMolecule() {
+    model->center();
+    setStatus("Centered molecule");
+    canvas->Refresh(false);
+}
+
+void Frame::hydrogenate() {
+    if (submit(new AddHydrogensCommand(model), true)) {
+        setStatus("Added " + std::to_string(model->lastCount) + " hydrogens");
+    } else {
+        setStatus("Did not add any hydrogens");
+    }
+    advanceTutorial();
     canvas->Refresh(false);
 }
 
@@ -408,7 +390,7 @@ void Frame::OnInsert(wxCommandEvent& event) {
 wxAboutDialogInfo Frame::aboutInfo() {
     wxAboutDialogInfo info;
     info.SetName(wx(PRODUCT_NAME));
-    info.SetVersion(wx(PRODUCT_VERSION));
+    info.SetVersion(wx(KV::VERSION));
     info.SetCopyright("(C) 2026 The Korvane developers");
     info.SetWebSite("https://korvane.org", "https://korvane.org");
     wxImage image = wxBitmap::NewFromPNGData(KV_IMAGE_APP, KV_IMAGE_APP_SIZE).ConvertToImage();
@@ -431,22 +413,6 @@ void Frame::showTextFile(const std::string& name, const std::string& title) {
     }
     TextDialog dialog(this, wx(title), wx(text));
     dialog.ShowModal();
-}
-
-void Frame::OnHelp(wxCommandEvent& event) {
-    switch (event.GetId()) {
-    case wxID_ABOUT:
-        wxAboutBox(aboutInfo(), this);
-        break;
-    case ID_HELP_LICENSE:
-        showTextFile(LICENSE_FILE, LABEL_HELP_LICENSE);
-        break;
-    case ID_HELP_WHATSNEW:
-        showTextFile(WHATSNEW_FILE, LABEL_HELP_WHATSNEW);
-        break;
-    default:
-        break;
-    }
 }
 
 void Frame::OnPreferencesUpdate(wxCommandEvent&) {

@@ -56,36 +56,7 @@ const int FIELD_WIDTHS[6] = {-1, 150, 150, 100, 100, 190};
 } // namespace
 
 FrameChemistry::FrameChemistry(Frame& frame_) : frame(frame_), timer(this) {
-    wxMenuBar* bar = frame.GetMenuBar();
-    if (wxMenu* edit = bar->GetMenu(1)) {
-        edit->AppendSeparator();
-        edit->Append(ID_EDIT_INSERT_SMILES, wx(LABEL_EDIT_INSERT_SMILES + "\tCtrl+I"),
-                     wx(HELP_EDIT_INSERT_SMILES));
-        edit->Append(ID_EDIT_COPY_SMILES, wx(LABEL_EDIT_COPY_SMILES + "\tCtrl+Shift+C"),
-                     wx(HELP_EDIT_COPY_SMILES));
-    }
-    const int toolsIndex = bar->FindMenu(wx(Frame::LABEL_MENU_TOOLS));
-    if (wxMenu* tools = toolsIndex == wxNOT_FOUND ? nullptr : bar->GetMenu(toolsIndex)) {
-        tools->AppendSeparator();
-        tools->Append(ID_TOOL_CLEANUP, wx(LABEL_TOOL_CLEANUP + "\tU"), wx(HELP_TOOL_CLEANUP),
-                      wxITEM_CHECK);
-        // A menu accelerator reaches the window wherever the keyboard focus is; enabled only
-        // while work runs, so Escape is free for others otherwise.
-        tools->Append(ID_TOOL_STOP_CHEMISTRY, wx(LABEL_TOOL_STOP_CHEMISTRY + "\tEsc"),
-                      wx(HELP_TOOL_STOP_CHEMISTRY));
-        tools->Enable(ID_TOOL_STOP_CHEMISTRY, false);
-    }
-    if (wxToolBar* toolBar = frame.toolBar) {
-        toolBar->AddTool(ID_TOOL_CLEANUP, wx(LABEL_TOOL_CLEANUP),
-                         wxBitmap::NewFromPNGData(KV_IMAGE_CLEANUP, KV_IMAGE_CLEANUP_SIZE),
-                         wx(LABEL_TOOL_CLEANUP), wxITEM_CHECK);
-        toolBar->SetToolLongHelp(ID_TOOL_CLEANUP, wx(HELP_TOOL_CLEANUP));
-        toolBar->Realize();
-    }
-    frame.Bind(wxEVT_MENU, &FrameChemistry::OnInsertSmiles, this, ID_EDIT_INSERT_SMILES);
-    frame.Bind(wxEVT_MENU, &FrameChemistry::OnCopySmiles, this, ID_EDIT_COPY_SMILES);
-    frame.Bind(wxEVT_MENU, &FrameChemistry::OnCleanUp, this, ID_TOOL_CLEANUP);
-    frame.Bind(wxEVT_MENU, &FrameChemistry::OnStop, this, ID_TOOL_STOP_CHEMISTRY);
+    // The menu items and the tool are the frame's actions, whose handlers call the ones here.
     frame.Bind(wxEVT_CHAR_HOOK, &FrameChemistry::OnCharHook, this);
     frame.Bind(wxEVT_IDLE, &FrameChemistry::OnIdle, this);
     Bind(wxEVT_TIMER, &FrameChemistry::OnTimer, this);
@@ -93,10 +64,6 @@ FrameChemistry::FrameChemistry(Frame& frame_) : frame(frame_), timer(this) {
 
 FrameChemistry::~FrameChemistry() {
     stopAll();
-    frame.Unbind(wxEVT_MENU, &FrameChemistry::OnInsertSmiles, this, ID_EDIT_INSERT_SMILES);
-    frame.Unbind(wxEVT_MENU, &FrameChemistry::OnCopySmiles, this, ID_EDIT_COPY_SMILES);
-    frame.Unbind(wxEVT_MENU, &FrameChemistry::OnCleanUp, this, ID_TOOL_CLEANUP);
-    frame.Unbind(wxEVT_MENU, &FrameChemistry::OnStop, this, ID_TOOL_STOP_CHEMISTRY);
     frame.Unbind(wxEVT_CHAR_HOOK, &FrameChemistry::OnCharHook, this);
     frame.Unbind(wxEVT_IDLE, &FrameChemistry::OnIdle, this);
 }

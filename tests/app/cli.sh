@@ -1,9 +1,10 @@
 #!/bin/sh
 # Command-line behaviour of the korvane executable: switches, and start-up failures caused by
-# the configuration file. Usage: cli.sh <path of korvane>
+# the configuration file. Usage: cli.sh <path of korvane> <the project's version>
 set -u
 
 exe=$1
+version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Never touch the real user's settings.
@@ -53,12 +54,12 @@ for runner in run run_headless; do
         $runner "$exe" "$switch"
         [ "$status" -eq 0 ] || fail "$runner $switch: status $status"
         [ -z "$out" ] || fail "$runner $switch: stdout '$out'"
-        [ "$err" = "Korvane 2.0.0" ] || fail "$runner $switch printed '$err'"
+        [ "$err" = "Korvane $version" ] || fail "$runner $switch printed '$err'"
     done
 done
 # Version wins over a file name and over the window.
 run_headless "$exe" --version somefile.kv
-[ "$status" -eq 0 ] && [ "$err" = "Korvane 2.0.0" ] || fail "version with a file: $status '$err'"
+[ "$status" -eq 0 ] && [ "$err" = "Korvane $version" ] || fail "version with a file: $status '$err'"
 
 # ---- help: usage listing every option and the optional, repeatable input file; the same text
 # with and without a display ----

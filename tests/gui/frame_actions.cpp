@@ -8,6 +8,7 @@
 #include <wx/image.h>
 #include <wx/textctrl.h>
 
+#include "Version.h"
 #include "gui/support/GuiTest.h"
 #include "interaction/VulkanCanvas.h"
 #include "shaping/Shaping.h"
@@ -188,7 +189,7 @@ TEST_F(FrameActions, MissingHelpTextIsReportedAndTheProgramGoesOn) {
 TEST_F(FrameActions, AboutBoxNamesProductVersionAndDevice) {
     const wxAboutDialogInfo info = f->aboutInfo();
     EXPECT_EQ(info.GetName(), "Korvane");
-    EXPECT_EQ(info.GetVersion(), "2.0.0");
+    EXPECT_EQ(info.GetVersion(), KV::VERSION);
     EXPECT_FALSE(info.GetCopyright().empty());
     EXPECT_TRUE(info.HasWebSite());
     EXPECT_EQ(info.GetWebSiteURL(), info.GetWebSiteDescription());

@@ -14,6 +14,7 @@
 #include <wx/stdpaths.h>
 #include <wx/toolbar.h>
 
+#include "app/CommandLine.h"
 #include "gui/support/GuiTest.h"
 #include "ui/FrameChemistry.h"
 
@@ -245,16 +246,15 @@ TEST(FrameCommandLine, ParsesSwitchesAndKeepsOnlyTheFirstFile) {
         {{"--version"}, false, ""},
     };
     for (const Case& c : cases) {
-        std::string line;
+        std::vector<const char*> argv = {"korvane"};
         for (const std::string& a : c.args) {
-            line += a + " ";
+            argv.push_back(a.c_str());
         }
-        wxCmdLineParser parser(wxString::FromUTF8(line));
+        const CommandLine line = CommandLine::parse(static_cast<int>(argv.size()), argv.data());
         App& app = wxGetApp();
         app.fileToLoad = "stale";
-        app.OnInitCmdLine(parser);
-        ASSERT_EQ(parser.Parse(false), 0);
-        EXPECT_EQ(app.OnCmdLineParsed(parser), c.proceeds);
+        ASSERT_TRUE(line.error.empty()) << line.error;
+        EXPECT_EQ(app.useCommandLine(line), c.proceeds);
         if (c.proceeds) {
             EXPECT_EQ(app.fileToLoad, c.file);
         }

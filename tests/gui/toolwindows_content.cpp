@@ -271,13 +271,18 @@ TEST(ControlsWindowAlone, ListsTheTwelveControlsInOrder) {
     const std::vector<std::string> actions = {
         "Add/Select",    "Delete",    "Selection",   "Rotate",     "Pan",    "Zoom",
         "Select bonded", "Free-form", "Hydrogenate", "Screenshot", "Center", "Shaping"};
-    ASSERT_EQ(grid->GetNumberRows(), 12);
+    // The twelve long-standing rows come first; the charge keys follow them.
+    ASSERT_EQ(grid->GetNumberRows(), 14);
     ASSERT_EQ(grid->GetNumberCols(), 2);
     for (int row = 0; row < 12; ++row) {
         EXPECT_EQ(grid->GetCellValue(row, 0).utf8_string(), actions[row]);
     }
     EXPECT_EQ(grid->GetCellValue(1, 1), "RMB click\n(or Del)");
     EXPECT_EQ(grid->GetCellValue(11, 1), "S");
+    EXPECT_EQ(grid->GetCellValue(12, 0), "Increase Charge");
+    EXPECT_EQ(grid->GetCellValue(12, 1), "]");
+    EXPECT_EQ(grid->GetCellValue(13, 0), "Decrease Charge");
+    EXPECT_EQ(grid->GetCellValue(13, 1), "[");
     // The rows with a line break are taller than the others.
     for (int row : {1, 3}) {
         EXPECT_GT(grid->GetRowSize(row), grid->GetRowSize(0)) << row;
