@@ -41,6 +41,7 @@ IO::Format gaussianFormat() {
     // .com is also the extension of unrelated files: written, never claimed.
     f.extensions = {"gjf", "com"};
     f.mimeType = "chemical/x-gaussian-input";
+    f.manual = "Gaussian input files";
     f.quantumInput = true;
     f.defaultKeywords = DEFAULT_KEYWORDS;
     f.write = writeGaussian;

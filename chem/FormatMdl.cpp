@@ -312,6 +312,7 @@ IO::Format molFormat() {
     f.name = "MDL Molfile";
     f.extensions = {"mol"};
     f.mimeType = "chemical/x-mdl-molfile";
+    f.manual = "MDL molfiles";
     f.mimeComment = "MDL molfile";
     f.read = readMdlStream;
     f.write = writeMol;
@@ -324,6 +325,7 @@ IO::Format sdfFormat() {
     f.name = "MDL SD file";
     f.extensions = {"sdf", "sd"};
     f.mimeType = "chemical/x-mdl-sdfile";
+    f.manual = "MDL structure-data files (the first molecule)";
     f.mimeComment = "MDL structure-data file";
     f.read = readMdlStream;
     f.write = writeSdf;

@@ -86,6 +86,7 @@ IO::Format mol2Format() {
     f.name = "Tripos Mol2";
     f.extensions = {"mol2"};
     f.mimeType = "chemical/x-mol2";
+    f.manual = "Mol2 files (the first molecule)";
     f.mimeComment = "Mol2 molecule";
     f.read = readMol2Stream;
     return f;

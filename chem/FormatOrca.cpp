@@ -31,6 +31,7 @@ IO::Format orcaFormat() {
     f.name = "ORCA input";
     f.extensions = {"inp"};
     f.mimeType = "text/plain";
+    f.manual = "ORCA input files";
     f.quantumInput = true;
     f.defaultKeywords = DEFAULT_KEYWORDS;
     f.write = writeOrca;

@@ -22,12 +22,13 @@ target_link_libraries(kv_desktop_files PRIVATE korvane_io)
 set(KV_REGISTRY_FILES
     ${KV_DESKTOP_OUT}/${KV_APP_ID}.desktop
     ${KV_DESKTOP_OUT}/${KV_APP_ID}.metainfo.xml
-    ${KV_DESKTOP_OUT}/${KV_APP_ID}.xml)
+    ${KV_DESKTOP_OUT}/${KV_APP_ID}.xml
+    ${KV_DESKTOP_OUT}/korvane.1)
 add_custom_command(OUTPUT ${KV_REGISTRY_FILES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KV_DESKTOP_OUT}
   COMMAND kv_desktop_files ${KV_DESKTOP_DIR} ${KV_DESKTOP_OUT}
   DEPENDS kv_desktop_files ${KV_DESKTOP_DIR}/${KV_APP_ID}.desktop.in
-          ${KV_DESKTOP_DIR}/${KV_APP_ID}.metainfo.xml.in
+          ${KV_DESKTOP_DIR}/${KV_APP_ID}.metainfo.xml.in ${KV_DESKTOP_DIR}/korvane.1.in
   VERBATIM)
 list(APPEND KV_DESKTOP_OUTPUTS ${KV_REGISTRY_FILES})
 # name of the icon in the theme | its context | its SVG source
@@ -54,10 +55,8 @@ endforeach()
 
 # Manual pages are installed compressed; -n keeps the build reproducible.
 add_custom_command(OUTPUT ${KV_DESKTOP_OUT}/korvane.1.gz
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${KV_DESKTOP_OUT}
-  COMMAND ${CMAKE_COMMAND} -E copy ${KV_DESKTOP_DIR}/korvane.1 ${KV_DESKTOP_OUT}/korvane.1
-  COMMAND ${GZIP} -9nf ${KV_DESKTOP_OUT}/korvane.1
-  DEPENDS ${KV_DESKTOP_DIR}/korvane.1
+  COMMAND ${GZIP} -9nkf ${KV_DESKTOP_OUT}/korvane.1
+  DEPENDS ${KV_DESKTOP_OUT}/korvane.1
   VERBATIM)
 list(APPEND KV_DESKTOP_OUTPUTS ${KV_DESKTOP_OUT}/korvane.1.gz)
 add_custom_target(korvane_desktop ALL DEPENDS ${KV_DESKTOP_OUTPUTS})

@@ -93,4 +93,39 @@ std::string mimePackage() {
     return xml;
 }
 
+namespace {
+
+// Text for a roff text line: backslashes escaped, and a line that would begin with a control
+// character made plain.
+std::string roff(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        out += c == '\\' ? std::string("\\e") : std::string(1, c);
+    if (!out.empty() && (out[0] == '.' || out[0] == '\''))
+        out = "\\&" + out;
+    return out;
+}
+
+} // namespace
+
+std::string manualFormats() {
+    std::string text;
+    for (const Format& f : formats()) {
+        text += ".TP\n";
+        if (f.extensions.size() == 1) {
+            text += ".I ." + f.extensions[0] + "\n";
+        } else {
+            text += ".IR";
+            for (size_t i = 0; i < f.extensions.size(); ++i)
+                text += (i == 0 ? " ." : " \", \" .") + f.extensions[i];
+            text += "\n";
+        }
+        const std::string modes = f.canRead && f.canWrite ? "read and written"
+                                  : f.canRead             ? "read"
+                                                          : "written";
+        text += roff((f.manual.empty() ? f.name : f.manual) + ": " + modes + ".") + "\n";
+    }
+    return text;
+}
+
 } // namespace KV::IO

@@ -17,4 +17,8 @@ std::vector<std::string> readableMimeTypes();
 // that recognise their files by content), which the desktop never claims.
 std::string mimePackage();
 
+// The manual page's list of formats (roff): for each format a tagged paragraph with its
+// extensions, what the files are and whether Korvane reads or writes them.
+std::string manualFormats();
+
 } // namespace KV::IO

@@ -88,6 +88,9 @@ struct Format {
     // Input for a quantum-chemistry program: written with a charge, a multiplicity and keywords.
     bool quantumInput = false;
     std::string defaultKeywords; // of a quantum-chemistry input
+    // What the manual page says the files are, e.g. "MDL molfiles (the first molecule)"; the
+    // name when empty.
+    std::string manual;
 
     Reader read = nullptr;  // null for a format Korvane only writes
     Writer write = nullptr; // null for a format Korvane only reads

@@ -48,6 +48,7 @@ Format kvFormat() {
     f.name = "Korvane";
     f.extensions = {"kv"};
     f.mimeType = "application/x-korvane";
+    f.manual = "Korvane's own molecule files";
     f.mimeComment = "Korvane molecule";
     f.mimeIcon = "application-x-korvane";
     f.magicPriority = 80;

@@ -1,8 +1,9 @@
 // Writes the desktop files that follow the format registry, at build time:
 //   desktop_files TEMPLATE_DIR OUTPUT_DIR
-// The desktop entry and the AppStream data come from their templates in TEMPLATE_DIR, with
-// @KV_MIME_TYPES@ (the entry's "type;type;" list) and @KV_MEDIA_TYPES@ (AppStream <mediatype>
-// lines) filled in; the MIME package is written whole. A file is rewritten only when its text
+// The desktop entry, the AppStream data and the manual page come from their templates in
+// TEMPLATE_DIR, with @KV_MIME_TYPES@ (the entry's "type;type;" list), @KV_MEDIA_TYPES@
+// (AppStream <mediatype> lines) and @KV_MAN_FORMATS@ (the manual's list of formats) filled in;
+// the MIME package is written whole. A file is rewritten only when its text
 // changes, so the build does not redo what depends on it.
 #include <fstream>
 #include <iostream>
@@ -65,6 +66,16 @@ int main(int argc, char** argv) {
             std::cerr << out << name << ": cannot write it\n";
             return 1;
         }
+    }
+    std::string manual;
+    if (!readText(in + "korvane.1.in", manual)) {
+        std::cerr << in << "korvane.1.in: cannot read it\n";
+        return 1;
+    }
+    replace(manual, "@KV_MAN_FORMATS@\n", KV::IO::manualFormats());
+    if (!writeIfChanged(out + "korvane.1", manual)) {
+        std::cerr << out << "korvane.1: cannot write it\n";
+        return 1;
     }
     if (!writeIfChanged(out + APP_ID + ".xml", KV::IO::mimePackage())) {
         std::cerr << out << APP_ID << ".xml: cannot write it\n";
