@@ -15,6 +15,7 @@
 #include "calc/Molecule.h"
 #include "calc/Xtb.h"
 #include "chem/CleanUp.h"
+#include "chem/Perception.h"
 #include "chem/Smiles.h"
 
 namespace KV::IO {
@@ -100,6 +101,46 @@ bool wantsConversion(const std::vector<std::string>& args) {
 
 bool isSmilesInput(const std::string& input) {
     return input.rfind(SMILES_INPUT_PREFIX, 0) == 0;
+}
+
+// `--charge` is the molecule's total charge. A file of bare coordinates (XYZ) has its bonds and
+// formal charges perceived again to reach it; formal charges that a file or a SMILES string
+// gives must add up to it. Returns "" or why they do not.
+std::string applyTotalCharge(ReadResult& read, const std::string& input, const Model& model,
+                             int charge) {
+    const Format* format = isSmilesInput(input) ? nullptr : formatForPath(input);
+    if (format && format->id == "xyz") {
+        for (const AtomPtr& atom : read.fragment.first)
+            atom->charge = 0;
+        read.fragment.second.clear();
+        const Chem::Perceived perceived = Chem::perceive(read.fragment, model, charge);
+        // The first perception's notes were for a neutral molecule.
+        std::erase_if(read.notes, [](const std::string& note) {
+            return note.rfind("the perceived formal charges", 0) == 0 ||
+                   note.find("left with an unpaired electron") != std::string::npos;
+        });
+        if (perceived.radicals > 0)
+            read.notes.push_back(std::to_string(perceived.radicals) +
+                                 (perceived.radicals == 1 ? " atom was" : " atoms were") +
+                                 " left with an unpaired electron");
+        if (!perceived.chargeReached)
+            read.notes.push_back("the perceived formal charges add up to " +
+                                 std::to_string(perceived.charge) + ", not " +
+                                 std::to_string(charge));
+        return {};
+    }
+    // A molecule without formal charges takes the total as given (an ionised molecule for a
+    // quantum-chemistry input).
+    int64_t sum = 0;
+    bool charged = false;
+    for (const AtomPtr& atom : read.fragment.first) {
+        sum += atom->charge;
+        charged = charged || atom->charge != 0;
+    }
+    if (charged && sum != charge)
+        return "its formal charges add up to " + std::to_string(sum) + ", but --charge gives " +
+               std::to_string(charge);
+    return {};
 }
 
 ReadResult readInput(const std::string& input, const Model& model) {
@@ -247,6 +288,19 @@ int runConverter(const std::vector<std::string>& args, const std::string& resour
     if (!read.ok()) {
         err << input << ": " << statusReason(read) << "\n";
         return 1;
+    }
+    if (charge) {
+        const std::string disagreement = applyTotalCharge(read, input, *model, *charge);
+        if (!disagreement.empty()) {
+            err << input << ": " << disagreement << "\n";
+            return 1;
+        }
+    } else {
+        // Without --charge the total is what the formal charges add up to.
+        int64_t sum = 0;
+        for (const AtomPtr& atom : read.fragment.first)
+            sum += atom->charge;
+        options.charge = int(sum);
     }
     for (const std::string& note : read.notes)
         err << input << ": note: " << note << "\n";
