@@ -1,6 +1,7 @@
 // Gaussian logs (09 and 16), read by their blocks: orientation tables, "SCF Done", the orbital
 // energy lists, charge tables, the harmonic frequency section and the termination line. A frame
 // is the geometry printed last before an SCF energy.
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,8 @@ class GaussianReader {
     bool readOrientation();
     bool readCharges(const std::string& scheme);
     bool readVibrations();
+    bool readBasis();
+    bool readCoefficients(bool beta);
     void readEigenvalues(std::string_view s, bool beta, bool occupied);
     void scfEnergy(std::string_view s);
     void fail(std::string reason) {
@@ -54,6 +57,12 @@ class GaussianReader {
     bool errorTermination_ = false;
     bool cut_ = false;
     bool orbitalsUnread_ = false;
+    // Shells as "AO basis set in the form of general basis input" lists them, before the
+    // pure or Cartesian forms of the "Standard basis" line are applied.
+    std::vector<Shell> shells_;
+    bool pureD_ = true, pureF_ = true;
+    // Orbital coefficients of the last listing, by spin: one list per orbital.
+    std::vector<std::vector<double>> coefficients_[2];
     std::vector<double> alphaOcc_, betaOcc_;
     std::string error_;
 };
@@ -340,6 +349,146 @@ bool GaussianReader::readVibrations() {
     return true;
 }
 
+bool GaussianReader::readBasis() {
+    // Per atom: "  1 0", then shells ("SP   3 1.00  0.000") each followed by its primitives
+    // ("exponent coefficient [p coefficient]"), then "****". A blank line ends the list.
+    static const std::vector<std::string_view> Kinds = {"S", "P", "D", "F", "G", "H", "I"};
+    std::vector<Shell> shells;
+    int atom = -1;
+    for (;;) {
+        auto line = next();
+        if (!line)
+            return false;
+        std::string_view s = trim(*line);
+        if (s.empty())
+            break;
+        if (s == "****") {
+            atom = -1;
+            continue;
+        }
+        auto w = words(s);
+        if (atom < 0) {
+            auto index = w.size() == 2 ? toLong(w[0]) : std::nullopt;
+            if (!index || *index < 1 || std::size_t(*index) > r_->atomicNumbers.size()) {
+                fail("the basis set names no atom");
+                return true;
+            }
+            atom = int(*index - 1);
+            continue;
+        }
+        auto kind = std::find(Kinds.begin(), Kinds.end(), w.empty() ? "" : w[0]);
+        if (w.size() >= 3 && (kind != Kinds.end() || w[0] == "SP")) {
+            auto count = toLong(w[1]);
+            if (!count || *count < 1 || *count > 1000) {
+                fail("a basis shell does not read");
+                return true;
+            }
+            Shell shell;
+            shell.atom = atom;
+            shell.type = w[0] == "SP" ? -1 : int(kind - Kinds.begin());
+            for (long p = 0; p < *count; ++p) {
+                auto prim = next();
+                if (!prim)
+                    return false;
+                auto v = words(*prim);
+                std::size_t need = shell.type == -1 ? 3 : 2;
+                auto e = v.size() == need ? toDouble(v[0]) : std::nullopt;
+                auto c = v.size() == need ? toDouble(v[1]) : std::nullopt;
+                auto pc = need == 3 && v.size() == 3 ? toDouble(v[2]) : std::optional<double>(0);
+                if (!e || !c || !pc) {
+                    fail("a basis primitive does not read");
+                    return true;
+                }
+                shell.exponents.push_back(*e);
+                shell.coefficients.push_back(*c);
+                if (shell.type == -1)
+                    shell.pCoefficients.push_back(*pc);
+            }
+            shells.push_back(std::move(shell));
+            continue;
+        }
+        fail("the basis set does not read");
+        return true;
+    }
+    shells_ = std::move(shells);
+    return true;
+}
+
+bool GaussianReader::readCoefficients(bool beta) {
+    // Groups of up to five orbitals: an index line, a line of symmetries and occupations, the
+    // eigenvalues, then one row per basis function ("  1 1   C  1S    0.69930  0.69929 ...")
+    // with the values in fields of ten characters at the end of the row.
+    std::vector<std::vector<double>> orbitals;
+    std::size_t rows = 0;
+    for (;;) {
+        auto line = next();
+        if (!line)
+            return false;
+        auto w = words(*line);
+        bool indices = !w.empty() && w.size() <= 5;
+        for (std::string_view x : w)
+            indices = indices && toLong(x).has_value();
+        if (!indices) {
+            hold(*line);
+            break;
+        }
+        const std::size_t k = w.size();
+        const std::size_t first = orbitals.size();
+        if (toLong(w[0]) != long(first) + 1) {
+            fail("the orbital coefficients are out of order");
+            return true;
+        }
+        orbitals.resize(first + k);
+        std::size_t row = 0;
+        int headerLines = 0;
+        for (;;) {
+            auto r = next();
+            if (!r)
+                return false;
+            auto rw = words(*r);
+            auto index = rw.empty() ? std::nullopt : toLong(rw[0]);
+            if (row == 0 && !index) {
+                // Symmetries and occupations, then the eigenvalues.
+                if (rw.empty() || ++headerLines > 3) {
+                    fail("the orbital coefficients do not read");
+                    return true;
+                }
+                continue;
+            }
+            // The next group's index line (no decimal point) or the end of the listing.
+            if (!index || *index != long(row) + 1 || (rows > 0 && row == rows) ||
+                r->find('.') == std::string_view::npos) {
+                hold(*r);
+                break;
+            }
+            std::string_view values = *r;
+            while (!values.empty() && values.back() == ' ')
+                values.remove_suffix(1);
+            if (values.size() < 10 * k + 5) {
+                fail("a row of orbital coefficients is short");
+                return true;
+            }
+            for (std::size_t i = 0; i < k; ++i) {
+                auto v = toDouble(trim(values.substr(values.size() - 10 * (k - i), 10)));
+                if (!v) {
+                    fail("an orbital coefficient does not read");
+                    return true;
+                }
+                orbitals[first + i].push_back(*v);
+            }
+            ++row;
+        }
+        if (rows == 0)
+            rows = row;
+        if (row == 0 || row != rows) {
+            fail("the orbital coefficients do not fit the basis");
+            return true;
+        }
+    }
+    coefficients_[beta ? 1 : 0] = std::move(orbitals);
+    return true;
+}
+
 ReadOutcome GaussianReader::read() {
     bool sawGaussian = false;
     while (error_.empty()) {
@@ -359,6 +508,10 @@ ReadOutcome GaussianReader::read() {
                 eigen = true;
             } else if (s == "APT charges:" || s == "APT atomic charges:") {
                 whole = readCharges("apt");
+            } else if (s.starts_with("AO basis set in the form of general basis input")) {
+                whole = readBasis();
+            } else if (s == "Alpha Molecular Orbital Coefficients:") {
+                whole = readCoefficients(false);
             }
             break;
         case 'B':
@@ -366,6 +519,8 @@ ReadOutcome GaussianReader::read() {
                 s.starts_with("Beta virt. eigenvalues --")) {
                 readEigenvalues(s, true, s[6] == 'o');
                 eigen = true;
+            } else if (s == "Beta Molecular Orbital Coefficients:") {
+                whole = readCoefficients(true);
             }
             break;
         case 'C':
@@ -429,6 +584,8 @@ ReadOutcome GaussianReader::read() {
             if (s == "Mulliken charges:" || s == "Mulliken atomic charges:" ||
                 s == "Mulliken charges and spin densities:")
                 whole = readCharges("mulliken");
+            else if (s == "Molecular Orbital Coefficients:")
+                whole = readCoefficients(false);
             break;
         case 'N':
             if (s.starts_with("Normal termination of Gaussian"))
@@ -443,6 +600,9 @@ ReadOutcome GaussianReader::read() {
                 auto w = words(s);
                 if (w.size() > 2)
                     r_->basisName = std::string(w[2]);
+                // "(5D, 7F)" or "(6D, 10F)": spherical or Cartesian d and f shells.
+                pureD_ = !contains(s, "6D");
+                pureF_ = !contains(s, "10F");
             }
             break;
         case 'Z':
@@ -478,6 +638,26 @@ ReadOutcome GaussianReader::read() {
     for (std::size_t i = 0; i < alphaOcc_.size(); ++i)
         r_->alpha.occupations.push_back(closed ? 2 * alphaOcc_[i] : alphaOcc_[i]);
     r_->beta.occupations = betaOcc_;
+    // The basis set, with the pure or Cartesian forms the job used.
+    for (Shell& shell : shells_) {
+        if ((shell.type == 2 && pureD_) || (shell.type == 3 && pureF_) || shell.type >= 4)
+            shell.type = -shell.type;
+        r_->basis.shells.push_back(shell);
+    }
+    r_->basis.name = r_->basisName;
+    // Coefficients belong to the orbitals listed when there is one for every orbital.
+    for (int spin = 0; spin < 2; ++spin) {
+        Orbitals& o = spin == 0 ? r_->alpha : r_->beta;
+        const auto& c = coefficients_[spin];
+        if (c.empty() || c.size() != o.energies.size())
+            continue;
+        const std::size_t n = c.front().size();
+        if (!r_->basis.shells.empty() && int(n) != r_->basis.functionCount())
+            continue;
+        o.basisFunctions = int(n);
+        for (const auto& orbital : c)
+            o.coefficients.insert(o.coefficients.end(), orbital.begin(), orbital.end());
+    }
     cut_ = cut_ || lines_.leftOutUnfinishedLine();
     if (cut_ && r_->finished)
         r_->finished = false;

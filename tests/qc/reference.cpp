@@ -176,3 +176,48 @@ TEST(SharedOutputsSummary, ProgramMethodBasisAndCorrelatedEnergy) {
 }
 
 } // namespace
+
+namespace {
+
+// Logs printed with their basis set and orbital coefficients hold the same ones as the
+// checkpoint file of the same job, to the five decimals the log prints.
+TEST(SharedOutputsOrbitals, LogCoefficientsAndBasisMatchTheCheckpoint) {
+    if (kvtest::qcOutputs().empty())
+        GTEST_SKIP() << "the shared outputs are not beside the checkout";
+    struct Case {
+        const char* log;
+        const char* fchk;
+        bool basis;
+    };
+    for (Case c : {Case{"gaussian16/dvb_sp.out", "fchk16/dvb_sp.fchk", true},
+                   Case{"gaussian16/dvb_un_sp.log", "fchk16/dvb_un_sp.fchk", false}}) {
+        SCOPED_TRACE(c.log);
+        auto log = kvtest::readQcFile(c.log);
+        auto fchk = kvtest::readQcFile(c.fchk);
+        ASSERT_TRUE(log.ok()) << log.error;
+        ASSERT_TRUE(fchk.ok()) << fchk.error;
+        for (int spin = 0; spin < 2; ++spin) {
+            const KV::QC::Orbitals& a = spin == 0 ? log.result->alpha : log.result->beta;
+            const KV::QC::Orbitals& b = spin == 0 ? fchk.result->alpha : fchk.result->beta;
+            ASSERT_EQ(a.coefficients.size(), b.coefficients.size()) << "spin " << spin;
+            EXPECT_EQ(a.basisFunctions, b.basisFunctions);
+            for (std::size_t i = 0; i < a.coefficients.size(); ++i)
+                ASSERT_NEAR(a.coefficients[i], b.coefficients[i], 6e-6)
+                    << "spin " << spin << ", value " << i;
+        }
+        if (c.basis) {
+            const auto& x = log.result->basis.shells;
+            const auto& y = fchk.result->basis.shells;
+            ASSERT_EQ(x.size(), y.size());
+            for (std::size_t s = 0; s < x.size(); ++s) {
+                EXPECT_EQ(x[s].type, y[s].type);
+                EXPECT_EQ(x[s].atom, y[s].atom);
+                ASSERT_EQ(x[s].exponents.size(), y[s].exponents.size());
+                for (std::size_t p = 0; p < x[s].exponents.size(); ++p)
+                    EXPECT_NEAR(x[s].exponents[p], y[s].exponents[p], 1e-8 * y[s].exponents[p]);
+            }
+        }
+    }
+}
+
+} // namespace
