@@ -337,6 +337,13 @@ ReadOutcome MoldenReader::read() {
         orbitalsWhole = false;
         cut = true;
     }
+    // Coefficients left out are zeros; a file that names far more than it gives is refused
+    // the orbitals rather than given memory for them.
+    double given = 0;
+    for (const MoldenOrbital& o : orbitals_)
+        given += double(o.coefficients.size());
+    if (double(orbitals_.size()) * double(functions) > 4 * given + 1e6)
+        orbitalsWhole = false;
     if (orbitalsWhole && functions > 0 && functions < 100000) {
         for (const MoldenOrbital& o : orbitals_) {
             Orbitals& into = o.beta ? r->beta : r->alpha;
