@@ -212,3 +212,36 @@ TEST_F(FrameFormats, SavingOnCloseAsksForAKorvaneFileInsteadOfOverwritingTheFore
     EXPECT_EQ(readFile(sdf), before);
     EXPECT_EQ(readFile(kv).substr(0, 8), "Korvane\n");
 }
+
+// Korvane's own files may have any name: a file whose extension no readable format claims is
+// read as one, with Korvane's own messages, and Save writes back into it.
+TEST_F(FrameFormats, FilesNoOtherFormatClaimsAreKorvanesOwn) {
+    const std::string dir = tempDir();
+    const std::string ethanol = readFile(fixture("ethanol.kv"));
+    writeFile(dir + "/ethanol.txt", ethanol);
+    writeFile(dir + "/ethanol", ethanol);
+    writeFile(dir + "/drawing.cml", "<molecule/>\n"); // a format Korvane only writes
+    for (const std::string name : {"ethanol.txt", "ethanol"}) {
+        SCOPED_TRACE(name);
+        clearDialogs();
+        f->loadFile(dir + "/" + name, true);
+        EXPECT_TRUE(seenDialogs().empty());
+        EXPECT_EQ(statusText(), "Loaded " + name);
+        EXPECT_EQ(f->model->atoms.size(), 9u);
+        EXPECT_FALSE(f->filenameForeign);
+        command(wxID_SAVE);
+        EXPECT_TRUE(seenDialogs().empty()) << "saved without asking";
+        EXPECT_EQ(readFile(dir + "/" + name), ethanol);
+    }
+
+    const std::string cml = dir + "/drawing.cml";
+    clearDialogs();
+    f->loadFile(cml, true);
+    ASSERT_EQ(seenDialogs().size(), 1u);
+    EXPECT_EQ(seenDialogs()[0].message, "This file is not a valid KV file:\n\n" + cml);
+    wxCommandEvent insert(EVT_INSERT);
+    insert.SetString(wxString::FromUTF8(cml));
+    f->OnInsert(insert);
+    EXPECT_EQ(statusText(), "Inserted nothing");
+    EXPECT_EQ(f->model->atoms.size(), 9u);
+}
