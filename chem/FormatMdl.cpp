@@ -1,7 +1,7 @@
 // MDL molfiles and SD files. Reading takes the first record through RDKit's parser (the others
 // are counted); a flat drawing or a record without its hydrogens is built in 3D with them.
-// Writing is Korvane's own fixed layout with formal charges, V2000 where the molecule fits its
-// columns and V3000 otherwise, "2D" in the header for a molecule in the plane z = 0.
+// Writing is Korvane's own fixed layout with formal charges and "3D" in the header, V2000 where
+// the molecule fits its columns and V3000 otherwise.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -25,10 +25,14 @@ namespace {
 // are read as they stand (embedding them would keep the reader busy too long).
 constexpr unsigned MAX_BUILT_ATOMS = 250;
 
-// A drawing rather than a structure: the header says "2D", or every atom has z = 0.
+// A drawing rather than a structure: the header's dimension code says "2D", or it says nothing
+// and every atom has z = 0. A "3D" structure that happens to lie in a plane stays as it is.
 bool isDrawing(const RDKit::ROMol& mol, std::string_view header) {
-    if (header.size() >= 22 && header.substr(20, 2) == "2D")
+    const std::string_view code = header.size() >= 22 ? header.substr(20, 2) : "";
+    if (code == "2D")
         return true;
+    if (code == "3D")
+        return false;
     if (mol.getNumConformers() == 0 || mol.getNumAtoms() < 2)
         return false;
     for (const RDGeom::Point3D& p : mol.getConformer().getPositions())
@@ -209,11 +213,8 @@ void writeRecord(std::ostream& out, const Indexed& m, const IO::WriteOptions& o)
     std::tm tm{};
     gmtime_r(&now, &tm);
     std::strftime(buf, sizeof buf, "%m%d%y%H%M", &tm);
-    // A molecule in the plane z = 0 is a drawing.
-    const bool flat =
-        m.atoms.size() > 1 && std::all_of(m.atoms.begin(), m.atoms.end(),
-                                          [](const AtomPtr& a) { return a->position.z == 0.0f; });
-    out << oneLine(o.title, 80) << "\n  Korvane " << buf << (flat ? "2D" : "3D") << "\n\n";
+    // Korvane's molecules are structures, also where they lie in a plane.
+    out << oneLine(o.title, 80) << "\n  Korvane " << buf << "3D\n\n";
     const std::vector<int> valence = valenceFields(m);
     const size_t na = m.atoms.size(), nb = m.ends.size();
     // The fixed columns of V2000 hold 999 atoms and bonds and coordinates of ten characters;

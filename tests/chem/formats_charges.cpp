@@ -164,13 +164,22 @@ TEST_F(FormatsCharges, FlatDrawingsAndMissingHydrogensAreBuiltInThreeDimensions)
     EXPECT_NE(r.notesText().find("hydrogens the file leaves out were added"), std::string::npos);
     EXPECT_NEAR(r.fragment.first[2]->position.x, 1.4f, 1e-3f) << "the file's own atoms stay";
 
-    // The header tells a structure from a drawing.
-    const std::string written = write("mol", r.fragment);
-    EXPECT_EQ(written.substr(written.find('\n') + 21, 2), "3D");
+    // The header says 3D: a structure that lies in a plane reads back as it is, and a file without
+    // a dimension code and all z = 0 is a drawing.
     for (const KV::AtomPtr& atom : r.fragment.first)
         atom->position.z = 0.0f;
-    const std::string drawn = write("mol", r.fragment);
-    EXPECT_EQ(drawn.substr(drawn.find('\n') + 21, 2), "2D");
+    const std::string planar = write("mol", r.fragment);
+    EXPECT_EQ(planar.substr(planar.find('\n') + 21, 2), "3D");
+    KV::IO::ReadResult again = read("mol", planar);
+    ASSERT_TRUE(again.ok()) << again.error;
+    EXPECT_EQ(again.fragment.first.size(), 9u);
+    EXPECT_EQ(again.notesText().find("built"), std::string::npos) << again.notesText();
+    EXPECT_EQ(again.fragment.first[0]->position, r.fragment.first[0]->position);
+    std::string undated = planar;
+    undated.replace(undated.find('\n') + 21, 2, "  ");
+    again = read("mol", undated);
+    ASSERT_TRUE(again.ok()) << again.error;
+    EXPECT_NE(again.notesText().find("built in 3D"), std::string::npos) << again.notesText();
 }
 
 } // namespace
