@@ -244,6 +244,10 @@ const std::vector<Action>& actions() {
              .help = FrameChemistry::HELP_TOOL_STOP_CHEMISTRY,
              .handler = [](F& f, E& e) { f.chemistry->OnStop(e); },
              .enabledWhen = chemistryRunning});
+        add({.id = ID_TOOL_COMPOSITION,
+             .name = FrameChemistry::LABEL_TOOL_COMPOSITION,
+             .help = FrameChemistry::HELP_TOOL_COMPOSITION,
+             .handler = [](F& f, E&) { f.chemistry->showComposition(); }});
 
         // ---- Calculate: outside programs ----
         using C = FrameCalculation;
@@ -356,7 +360,7 @@ const std::vector<MenuLayout>& menuLayout() {
         {0,
          "&" + Frame::LABEL_MENU_TOOLS,
          {ID_TOOL_SHAPING, SEPARATOR, ID_TOOL_HYDROGENATE, ID_TOOL_SCREENSHOT, ID_TOOL_CENTER,
-          SEPARATOR, ID_TOOL_CLEANUP, ID_TOOL_STOP_CHEMISTRY}},
+          SEPARATOR, ID_TOOL_CLEANUP, ID_TOOL_STOP_CHEMISTRY, SEPARATOR, ID_TOOL_COMPOSITION}},
         {0,
          "&" + Frame::LABEL_MENU_WINDOWS,
          {ID_WINDOW_CLOSE_ALL, SEPARATOR, ID_WINDOW_ELEMENTS, ID_WINDOW_CONTROLS, ID_WINDOW_INSERT,

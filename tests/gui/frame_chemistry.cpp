@@ -386,11 +386,12 @@ TEST_F(FrameChemistryTest, NoForceFieldAndNothingToCleanUp) {
 // The formula in Hill order and the mass from the standard atomic weights, of the selection or
 // of everything; the summary fields keep what they always show.
 TEST_F(FrameChemistryTest, FormulaInHillOrderAndMolecularMass) {
-    f->chemistry->showComposition();
+    EXPECT_EQ(menuLabel(ID_TOOL_COMPOSITION), "Formula and Mass");
+    command(ID_TOOL_COMPOSITION);
     EXPECT_EQ(statusText(), "Nothing to weigh");
     insertSmiles("CC(=O)[O-]");
     ASSERT_EQ(f->model->atoms.size(), 7u);
-    f->chemistry->showComposition();
+    command(ID_TOOL_COMPOSITION);
     EXPECT_EQ(statusText(), "Selected atoms: C2H3O2-, 59.044 g/mol");
     EXPECT_EQ(statusText(1), "C2H3O2");
     insertSmiles("O");
