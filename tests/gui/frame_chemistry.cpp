@@ -107,7 +107,7 @@ TEST_F(FrameChemistryTest, InsertSmilesGoesInLikeAnInsertedFileAndUndoes) {
 TEST_F(FrameChemistryTest, BadSmilesShowAnErrorAndInsertNothing) {
     const std::pair<std::string, std::string> cases[] = {
         {"C1CC", "not a SMILES string"},
-        {"[Xe]F", "Xe is not an element of the configuration"},
+        {"[C+9]", "beyond the -8 to +8"},
         {"C(C)(C)(C)(C)C", "valence"},
     };
     for (const auto& [smiles, reason] : cases) {
@@ -152,9 +152,10 @@ TEST_F(FrameChemistryTest, PastedTextIsTriedAsSmilesThenAsMolBlock) {
         command(wxID_PASTE);
         EXPECT_EQ(statusText(), "Did not paste anything") << text;
     }
-    // A SMILES string with an element the configuration lacks: a reason, and nothing pasted.
+    // A SMILES string the model cannot take (a charge beyond an atom's range): a reason, and
+    // nothing pasted.
     clearDialogs();
-    putText("[Xe]");
+    putText("[C+9]");
     command(wxID_PASTE);
     EXPECT_EQ(statusText(), "Did not paste anything");
     ASSERT_EQ(seenDialogs().size(), 1u);
