@@ -1,7 +1,8 @@
 // Korvane's overhead over running xtb directly: the same GFN2-xTB optimisation of aspirin, once
 // as a user would type it (same threads, passive OpenMP wait) and once through a Calculation
 // (worker thread, private folder, watching the log for steps, reading every output back). The
-// difference should stay within 10 % plus 0.2 s.
+// difference should stay within 10 % plus 0.2 s (overheadInTurn's over_allowance_s stays below 0).
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,22 +57,39 @@ KV::Calc::Request aspirin() {
     return request;
 }
 
+// xtb as typed at a prompt, in a folder of the benchmark's own.
+struct Direct {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "korvane-bench-xtb-direct";
+    std::string command;
+    Direct() {
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "in.xyz") << ASPIRIN;
+        // A fixed command: the benchmark's own words only.
+        command = "cd '" + dir.string() +
+                  "' && OMP_NUM_THREADS=" + std::to_string(KV::Calc::Xtb::threads()) +
+                  " OMP_WAIT_POLICY=PASSIVE xtb in.xyz --gfn 2 --opt >out 2>err";
+    }
+    ~Direct() { std::filesystem::remove_all(dir); }
+    bool run() const { return std::system(command.c_str()) == 0; }
+};
+
+bool throughKorvane(const std::shared_ptr<const KV::Calc::Program>& program,
+                    const KV::Calc::Request& request) {
+    KV::Calc::Calculation job(program, request);
+    job.start();
+    job.join();
+    return !job.failed();
+}
+
 void xtbDirectly(benchmark::State& state) {
     if (KV::Calc::findExecutable("xtb").empty()) {
         state.SkipWithError("xtb is not installed");
         return;
     }
-    const auto dir = std::filesystem::temp_directory_path() / "korvane-bench-xtb-direct";
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "in.xyz") << ASPIRIN;
-    // A fixed command: the benchmark's own words only.
-    const std::string command = "cd '" + dir.string() +
-                                "' && OMP_NUM_THREADS=" + std::to_string(KV::Calc::Xtb::threads()) +
-                                " OMP_WAIT_POLICY=PASSIVE xtb in.xyz --gfn 2 --opt >out 2>err";
+    Direct direct;
     for (auto _ : state)
-        if (std::system(command.c_str()) != 0)
+        if (!direct.run())
             state.SkipWithError("xtb failed");
-    std::filesystem::remove_all(dir);
 }
 
 void xtbThroughKorvane(benchmark::State& state) {
@@ -80,19 +98,45 @@ void xtbThroughKorvane(benchmark::State& state) {
         return;
     }
     const KV::Calc::Request request = aspirin();
-    auto program = std::make_shared<KV::Calc::Xtb>();
-    for (auto _ : state) {
-        KV::Calc::Calculation job(program, request);
-        job.start();
-        job.join();
-        if (job.failed())
-            state.SkipWithError(job.failure().c_str());
-        benchmark::DoNotOptimize(job.outcome().energy);
+    const auto program = std::make_shared<KV::Calc::Xtb>();
+    for (auto _ : state)
+        if (!throughKorvane(program, request))
+            state.SkipWithError("the calculation failed");
+}
+
+// Both ways in turn, so that a machine whose load changes during the run weighs on both alike.
+// Counters: the mean seconds of each and the overhead over the allowance of 10 % plus 0.2 s
+// (negative: within it).
+void overheadInTurn(benchmark::State& state) {
+    if (KV::Calc::findExecutable("xtb").empty()) {
+        state.SkipWithError("xtb is not installed");
+        return;
     }
+    Direct direct;
+    const KV::Calc::Request request = aspirin();
+    const auto program = std::make_shared<KV::Calc::Xtb>();
+    double directSeconds = 0, korvaneSeconds = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (!direct.run())
+            state.SkipWithError("xtb failed");
+        const auto t1 = Clock::now();
+        if (!throughKorvane(program, request))
+            state.SkipWithError("the calculation failed");
+        const auto t2 = Clock::now();
+        directSeconds += std::chrono::duration<double>(t1 - t0).count();
+        korvaneSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = double(state.iterations());
+    state.counters["direct_s"] = directSeconds / n;
+    state.counters["korvane_s"] = korvaneSeconds / n;
+    state.counters["over_allowance_s"] = (korvaneSeconds - 1.1 * directSeconds) / n - 0.2;
 }
 
 } // namespace
 
+BENCHMARK(overheadInTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 BENCHMARK(xtbDirectly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(xtbThroughKorvane)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
