@@ -283,7 +283,9 @@ void FrameChemistry::finish() {
 void FrameChemistry::failed(Kind finished, const std::string& reason) {
     if (finished == Kind::Insert) {
         built.reset();
-        showError("Cannot build the molecule: " + reason);
+        // After Escape nothing was wanted any more: no box for how it ended.
+        if (!insertCancelled)
+            showError("Cannot build the molecule: " + reason);
         frame.setStatus(insertFromPaste ? "Did not paste anything" : "Inserted nothing");
         return;
     }
