@@ -20,8 +20,10 @@ struct Vertex {
 };
 static_assert(sizeof(Vertex) == 32);
 
-// One sphere, cylinder or rectangle, vertex binding 1: the mesh is scaled per axis by `scale`,
-// turned by `angle` radians about `axis` and moved by `position`.
+// One sphere, cylinder or rectangle, vertex binding 1. A sphere is centred at `position` with
+// radius `scale.x`; a cylinder starts at `position`, has radius `scale.x` and length `scale.z`
+// and runs along +z turned by `angle` radians about `axis`; the rectangle's square is scaled by
+// `scale` and moved by `position`.
 struct InstanceData {
     glm::vec3 position;
     glm::vec3 color;
@@ -42,17 +44,17 @@ struct LabelData {
 };
 static_assert(sizeof(LabelData) == 24);
 
+// Spheres and cylinders are both drawn on one quad facing the viewer (the shaders find the
+// surface under each pixel), so they share its vertices and indices.
 struct MeshCounts {
-    uint32_t sphereVertexCount = 0;
-    uint32_t sphereIndexCount = 0;
-    uint32_t cylinderVertexCount = 0;
-    uint32_t cylinderIndexCount = 0;
+    uint32_t quadVertexCount = 0;
+    uint32_t quadIndexCount = 0;
     uint32_t rectVertexCount = 0;
     uint32_t rectIndexCount = 0;
 };
 
-// How many records the buffers hold, from the geometry's maxima: negative maxima count as 0
-// and the outline stops where 16-bit indices end.
+// How many records may be drawn, from the geometry's maxima (negative maxima count as 0 and the
+// outline stops where 16-bit indices end), or how many the buffers hold.
 struct Capacities {
     uint32_t spheres = 0;
     uint32_t cylinders = 0;
@@ -70,11 +72,11 @@ struct Capacities {
 enum DrawCommand : uint32_t { DRAW_SPHERES = 0, DRAW_CYLINDERS, DRAW_RECT, DRAW_OUTLINE };
 using DrawCommands = std::array<VkDrawIndexedIndirectCommand, 4>;
 
-void generateSphere(std::vector<Vertex>& vertices, std::vector<uint16_t>& indices);
-void generateCylinder(std::vector<Vertex>& vertices, std::vector<uint16_t>& indices);
+// The quad of the impostors: corners at x, y = -1 and 1, two triangles.
+void generateQuad(std::vector<Vertex>& vertices, std::vector<uint16_t>& indices);
 void generateRect(std::vector<Vertex>& vertices, std::vector<uint16_t>& indices);
 
-// Sphere, cylinder and square concatenated, then the outline indices 0 .. polyPoints - 1.
+// Quad and square concatenated, then the outline indices 0 .. polyPoints - 1.
 MeshCounts buildMeshes(uint32_t polyPoints, std::vector<Vertex>& vertices,
                        std::vector<uint16_t>& indices);
 // Mip levels of a texture of that size: down to 1 x 1.
@@ -117,8 +119,27 @@ struct FrameData {
     // The charge labels' characters, and their draw: six vertices each.
     std::vector<LabelData> labels;
     VkDrawIndirectCommand labelDraw{6, 0, 0, 0};
+    // Goes up whenever an update brings records, counts or places that differ from the previous
+    // ones: what the buffers hold needs writing again only then. 0 before the first update.
+    uint64_t revision = 0;
 
     // Fetches what the frame draws from the geometry, in one call, and rebuilds the records,
-    // counts and runs; every kind is clamped to its capacity, so the records always fit.
-    void update(const KV::Geometry& geometry, const Capacities& capacities);
+    // counts and runs; every kind is clamped to its capacity, so the records always fit buffers
+    // sized from the capacities. The runs are placed in `buffers` when given (they must hold
+    // what the frame needs), otherwise in buffers sized from the capacities.
+    void update(const KV::Geometry& geometry, const Capacities& capacities,
+                const Capacities* buffers = nullptr);
+    // Places the runs in buffers that hold `buffers`, which must hold every kind's count.
+    void place(const Capacities& buffers);
+    // How many records of each kind the frame has; every kind fits buffers that hold this.
+    Capacities needed() const;
+
+  private:
+    bool sameAs(const FrameData& other) const;
 };
+
+// Buffers that hold `needed`: those of `current` when they do, otherwise grown to at least twice
+// their size where that is needed (never past `limits`), so a growing molecule causes few
+// reallocations. The outline's capacity is always the limits'.
+Capacities grownCapacities(const Capacities& current, const Capacities& needed,
+                           const Capacities& limits);

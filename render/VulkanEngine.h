@@ -96,6 +96,11 @@ class VulkanEngine {
     void resize(uint32_t width, uint32_t height);
     // Frames drawn (submitted) so far.
     uint64_t frameCount() const { return framesDrawn.load(); }
+    // How often the records of the molecule, the selection and the outline were written into a
+    // frame slot's buffers: once per slot after each change, never for a camera move alone.
+    uint64_t uploadCount() const { return uploads.load(); }
+    // How many records the buffers hold now: as many as the molecule needs, at most the limits.
+    Capacities bufferCapacity();
     // Waits until the render thread has no pending request and sleeps; false on time-out or when
     // the thread has ended.
     bool waitUntilIdle(int timeoutMs);
@@ -173,6 +178,8 @@ class VulkanEngine {
     template <typename T>
     gpu::Buffer createDataBuffer(const std::vector<T>& data, VkBufferUsageFlags usage);
     void createSlotBuffers();
+    // Takes the frame's records from the geometry and grows the buffers when they do not fit.
+    void prepareFrameData();
     void updateModelBuffers();
     void updateUniformBuffer(uint32_t image);
     void loadTexture();
@@ -215,6 +222,7 @@ class VulkanEngine {
     uint32_t imageIndex = 0;
     unsigned currentFrame = 0;
     std::atomic<uint64_t> framesDrawn{0};
+    std::atomic<uint64_t> uploads{0};
 
     // Camera, written by the owner's thread and copied by each frame; cameraMutex guards it.
     std::mutex cameraMutex;
@@ -244,8 +252,13 @@ class VulkanEngine {
     std::vector<Vertex> vertices;
     std::vector<uint16_t> indices;
     MeshCounts meshCounts;
+    // What may be drawn (the geometry's maxima, read every frame) and what the buffers hold.
+    Capacities limits;
     Capacities capacities;
     FrameData frameData;
+    // A copy of the buffers' capacities for other threads.
+    std::mutex capacityMutex;
+    Capacities bufferCapacities;
 
     // One instance, indirect and outline buffer per frame slot, mapped for the engine's life, so
     // a frame never rewrites what the GPU may still read for the other slot.
@@ -255,6 +268,8 @@ class VulkanEngine {
         gpu::Buffer poly;
         gpu::Buffer labels;
         gpu::Buffer labelIndirect;
+        // The FrameData revision the buffers hold; 0: none.
+        uint64_t revision = 0;
     };
 
     // Objects that live as long as the device, in the order they are made; cleanup destroys
@@ -295,7 +310,8 @@ class VulkanEngine {
         gpu::Image depth;
         gpu::RenderPass renderPass;
         gpu::PipelineLayout pipelineLayout;
-        gpu::Pipeline pipeline;
+        gpu::Pipeline spherePipeline;
+        gpu::Pipeline cylinderPipeline;
         gpu::Pipeline polyPipeline;
         gpu::Pipeline labelPipeline;
         std::vector<gpu::Framebuffer> framebuffers;

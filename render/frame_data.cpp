@@ -3,13 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
 namespace {
-
-constexpr uint32_t SEGMENTS = 32; // around a ring, and rings from pole to pole
-constexpr float PI = 3.14159265358979f;
 
 uint32_t capacityOf(int32_t max, uint32_t limit = std::numeric_limits<uint32_t>::max()) {
     return max <= 0 ? 0u : std::min(uint32_t(max), limit);
@@ -32,58 +30,14 @@ Capacities Capacities::from(const KV::Geometry& geometry) {
     return c;
 }
 
-void generateSphere(std::vector<Vertex>& vertices, std::vector<uint16_t>& indices) {
-    const uint32_t base = uint32_t(vertices.size());
-    for (uint32_t i = 0; i <= SEGMENTS; ++i) {
-        const float phi = PI / 2.0f - float(i) * PI / float(SEGMENTS);
-        for (uint32_t j = 0; j <= SEGMENTS; ++j) {
-            const float theta = float(j) * 2.0f * PI / float(SEGMENTS);
-            const glm::vec3 pos(std::cos(phi) * std::cos(theta), std::cos(phi) * std::sin(theta),
-                                std::sin(phi));
-            vertices.push_back(
-                {pos, pos, glm::vec2(float(j) / float(SEGMENTS), float(i) / float(SEGMENTS))});
-        }
-    }
-    const auto at = [base](uint32_t i, uint32_t j) {
-        return uint16_t(base + (SEGMENTS + 1) * i + j);
-    };
-    for (uint32_t l = 1; l <= SEGMENTS; ++l) { // top cap
-        indices.push_back(at(0, l));
-        indices.push_back(at(1, l - 1));
-        indices.push_back(at(1, l));
-    }
-    for (uint32_t k = 1; k + 1 < SEGMENTS; ++k) {
-        for (uint32_t j = 0; j < SEGMENTS; ++j) {
-            indices.insert(indices.end(), {at(k, j), at(k + 1, j), at(k, j + 1)});
-            indices.insert(indices.end(), {at(k, j + 1), at(k + 1, j), at(k + 1, j + 1)});
-        }
-    }
-    for (uint32_t j = 0; j < SEGMENTS; ++j) { // bottom cap
-        indices.push_back(at(SEGMENTS - 1, j));
-        indices.push_back(at(SEGMENTS, j));
-        indices.push_back(at(SEGMENTS - 1, j + 1));
-    }
-}
-
-void generateCylinder(std::vector<Vertex>& vertices, std::vector<uint16_t>& indices) {
-    const uint32_t base = uint32_t(vertices.size());
-    for (uint32_t ring = 0; ring < 2; ++ring) {
-        const float z = float(ring);
-        for (uint32_t j = 0; j <= SEGMENTS; ++j) {
-            const float theta = float(j) * 2.0f * PI / float(SEGMENTS);
-            const float c = std::cos(theta);
-            const float s = std::sin(theta);
-            vertices.push_back({glm::vec3(c, s, z), glm::vec3(c, s, 0.0f),
-                                glm::vec2(float(j) / float(SEGMENTS), z)});
-        }
-    }
-    const uint32_t ring = SEGMENTS + 1;
-    for (uint32_t i = 0; i < SEGMENTS; ++i) {
-        indices.insert(indices.end(),
-                       {uint16_t(base + i), uint16_t(base + i + 1), uint16_t(base + i + ring + 1)});
-        indices.insert(indices.end(), {uint16_t(base + i), uint16_t(base + i + ring + 1),
-                                       uint16_t(base + i + ring)});
-    }
+void generateQuad(std::vector<Vertex>& vertices, std::vector<uint16_t>& indices) {
+    const uint16_t base = uint16_t(vertices.size());
+    const glm::vec3 normal(0.0f, 0.0f, 1.0f);
+    for (const glm::vec2 corner :
+         {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)})
+        vertices.push_back({glm::vec3(corner, 0.0f), normal, (corner + 1.0f) / 2.0f});
+    indices.insert(indices.end(), {uint16_t(base + 0), uint16_t(base + 1), uint16_t(base + 2),
+                                   uint16_t(base + 0), uint16_t(base + 2), uint16_t(base + 3)});
 }
 
 void generateRect(std::vector<Vertex>& vertices, std::vector<uint16_t>& indices) {
@@ -99,19 +53,16 @@ void generateRect(std::vector<Vertex>& vertices, std::vector<uint16_t>& indices)
 MeshCounts buildMeshes(uint32_t polyPoints, std::vector<Vertex>& vertices,
                        std::vector<uint16_t>& indices) {
     // Each mesh indexes its own vertices from 0; the draw commands' vertex offsets place them.
-    std::vector<Vertex> sv, cv, rv;
-    std::vector<uint16_t> si, ci, ri;
-    generateSphere(sv, si);
-    generateCylinder(cv, ci);
+    std::vector<Vertex> qv, rv;
+    std::vector<uint16_t> qi, ri;
+    generateQuad(qv, qi);
     generateRect(rv, ri);
-    MeshCounts counts{uint32_t(sv.size()), uint32_t(si.size()), uint32_t(cv.size()),
-                      uint32_t(ci.size()), uint32_t(rv.size()), uint32_t(ri.size())};
-    vertices.clear();
-    indices.clear();
-    for (const auto* part : {&sv, &cv, &rv})
-        vertices.insert(vertices.end(), part->begin(), part->end());
-    for (const auto* part : {&si, &ci, &ri})
-        indices.insert(indices.end(), part->begin(), part->end());
+    MeshCounts counts{uint32_t(qv.size()), uint32_t(qi.size()), uint32_t(rv.size()),
+                      uint32_t(ri.size())};
+    vertices = qv;
+    vertices.insert(vertices.end(), rv.begin(), rv.end());
+    indices = qi;
+    indices.insert(indices.end(), ri.begin(), ri.end());
     for (uint32_t i = 0; i < polyPoints; ++i)
         indices.push_back(uint16_t(i));
     return counts;
@@ -119,13 +70,10 @@ MeshCounts buildMeshes(uint32_t polyPoints, std::vector<Vertex>& vertices,
 
 DrawCommands initialDrawCommands(const MeshCounts& m) {
     DrawCommands commands{};
-    commands[DRAW_SPHERES] = {m.sphereIndexCount, 0, 0, 0, 0};
-    commands[DRAW_CYLINDERS] = {m.cylinderIndexCount, 0, m.sphereIndexCount,
-                                int32_t(m.sphereVertexCount), 0};
-    commands[DRAW_RECT] = {m.rectIndexCount, 0, m.sphereIndexCount + m.cylinderIndexCount,
-                           int32_t(m.sphereVertexCount + m.cylinderVertexCount), 0};
-    commands[DRAW_OUTLINE] = {0, 1, m.sphereIndexCount + m.cylinderIndexCount + m.rectIndexCount, 0,
-                              0};
+    commands[DRAW_SPHERES] = {m.quadIndexCount, 0, 0, 0, 0};
+    commands[DRAW_CYLINDERS] = {m.quadIndexCount, 0, 0, 0, 0};
+    commands[DRAW_RECT] = {m.rectIndexCount, 0, m.quadIndexCount, int32_t(m.quadVertexCount), 0};
+    commands[DRAW_OUTLINE] = {0, 1, m.quadIndexCount + m.rectIndexCount, 0, 0};
     return commands;
 }
 
@@ -134,7 +82,17 @@ std::array<uint64_t, 4> instanceRegions(const Capacities& c) {
             uint64_t(c.spheres) + c.cylinders + c.rects};
 }
 
-void FrameData::update(const KV::Geometry& geometry, const Capacities& capacities) {
+void FrameData::update(const KV::Geometry& geometry, const Capacities& capacities,
+                       const Capacities* buffers) {
+    // The previous frame's records, kept to tell whether anything changed.
+    FrameData previous;
+    previous.drawCommands = drawCommands;
+    previous.instances.swap(instances);
+    previous.runs = runs;
+    previous.polyVertices.swap(polyVertices);
+    previous.labels.swap(labels);
+    previous.labelDraw = labelDraw;
+
     const KV::FrameGeometry frame = geometry.getFrameGeometry();
     const std::vector<KV::SphereData>& spheres = frame.spheres;
     const std::vector<KV::CylinderData>& cylinders = frame.cylinders;
@@ -151,13 +109,9 @@ void FrameData::update(const KV::Geometry& geometry, const Capacities& capacitie
     const uint32_t no = np > 0 ? 1 : 0; // the outline's one record
     const std::array<uint32_t, 4> first = {0, ns, ns + nc, ns + nc + nr};
     const std::array<uint32_t, 4> count = {ns, nc, nr, no};
-    const std::array<uint64_t, 4> regions = instanceRegions(capacities);
-    const bool packed = layout == InstanceLayout::Packed;
-    for (size_t k = 0; k < 4; ++k) {
-        runs[k] = {first[k], count[k], packed ? first[k] : regions[k]};
-        // A region is bound at its start, so its draw begins at record 0.
-        drawCommands[k].firstInstance = packed ? first[k] : 0;
-    }
+    for (size_t k = 0; k < 4; ++k)
+        runs[k] = {first[k], count[k], 0};
+    place(buffers ? *buffers : capacities);
     drawCommands[DRAW_SPHERES].instanceCount = ns;
     drawCommands[DRAW_CYLINDERS].instanceCount = nc;
     drawCommands[DRAW_RECT].instanceCount = nr;
@@ -201,4 +155,61 @@ void FrameData::update(const KV::Geometry& geometry, const Capacities& capacitie
             labels.push_back({s.position, s.radius, float(k), glyphIndex(text[k])});
     }
     labelDraw.instanceCount = uint32_t(labels.size());
+    if (revision == 0 || !sameAs(previous))
+        ++revision;
+}
+
+void FrameData::place(const Capacities& buffers) {
+    const std::array<uint64_t, 4> regions = instanceRegions(buffers);
+    const bool packed = layout == InstanceLayout::Packed;
+    for (size_t k = 0; k < 4; ++k) {
+        runs[k].target = packed ? runs[k].first : regions[k];
+        // A region is bound at its start, so its draw begins at record 0.
+        drawCommands[k].firstInstance = packed ? runs[k].first : 0;
+    }
+}
+
+Capacities FrameData::needed() const {
+    Capacities c;
+    c.spheres = runs[DRAW_SPHERES].count;
+    c.cylinders = runs[DRAW_CYLINDERS].count;
+    c.rects = runs[DRAW_RECT].count;
+    c.polyPoints = uint32_t(polyVertices.size());
+    return c;
+}
+
+namespace {
+
+template <typename T> bool sameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+} // namespace
+
+bool FrameData::sameAs(const FrameData& other) const {
+    // Byte for byte: the records have no padding, and a NaN must not count as a change.
+    static_assert(sizeof(InstanceRun) == 16);
+    return std::memcmp(drawCommands.data(), other.drawCommands.data(), sizeof(DrawCommands)) == 0 &&
+           std::memcmp(&labelDraw, &other.labelDraw, sizeof(labelDraw)) == 0 &&
+           std::memcmp(runs.data(), other.runs.data(), sizeof(runs)) == 0 &&
+           sameBytes(instances, other.instances) && sameBytes(polyVertices, other.polyVertices) &&
+           sameBytes(labels, other.labels);
+}
+
+Capacities grownCapacities(const Capacities& current, const Capacities& needed,
+                           const Capacities& limits) {
+    const auto grow = [](uint32_t have, uint32_t need, uint32_t limit) {
+        if (need <= have)
+            return have;
+        return std::min(
+            std::max<uint32_t>(need, uint32_t(std::min<uint64_t>(2 * uint64_t(have), UINT32_MAX))),
+            std::max(limit, need));
+    };
+    Capacities c;
+    c.spheres = grow(current.spheres, needed.spheres, limits.spheres);
+    c.cylinders = grow(current.cylinders, needed.cylinders, limits.cylinders);
+    c.rects = grow(current.rects, needed.rects, limits.rects);
+    c.polyPoints = limits.polyPoints;
+    return c;
 }

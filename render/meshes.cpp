@@ -6,8 +6,19 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// The buffers start this small and grow with the molecule.
+constexpr uint32_t FIRST_RECORDS = 64;
+
+} // namespace
+
 void VulkanEngine::createMeshes() {
-    capacities = Capacities::from(*geometry);
+    // The outline's capacity is fixed here: its indices are part of the mesh index buffer.
+    limits = Capacities::from(*geometry);
+    capacities = limits;
+    capacities.spheres = std::min(limits.spheres, FIRST_RECORDS);
+    capacities.cylinders = std::min(limits.cylinders, FIRST_RECORDS);
     meshCounts = buildMeshes(capacities.polyPoints, vertices, indices);
     frameData.layout =
         enabled.drawIndirectFirstInstance ? InstanceLayout::Packed : InstanceLayout::Regions;
@@ -42,6 +53,8 @@ void VulkanEngine::createSlotBuffers() {
         VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
     // Zero-sized buffers are not allowed; an outline capacity of 0 still gets one vertex.
     const VkDeviceSize instanceSize = capacities.instances() * sizeof(InstanceData);
+    std::lock_guard lock(capacityMutex);
+    bufferCapacities = capacities;
     const VkDeviceSize polySize = std::max<VkDeviceSize>(capacities.polyPoints, 1) * sizeof(Vertex);
     const VkDeviceSize labelSize =
         std::max<VkDeviceSize>(capacities.labelChars(), 1) * sizeof(LabelData);
@@ -64,10 +77,36 @@ void VulkanEngine::createSlotBuffers() {
     }
 }
 
+void VulkanEngine::prepareFrameData() {
+    // The limits may change while the program runs; the outline's stays as the mesh has it.
+    const uint32_t polyPoints = limits.polyPoints;
+    limits = Capacities::from(*geometry);
+    limits.polyPoints = polyPoints;
+    frameData.update(*geometry, limits, &capacities);
+    const Capacities grown = grownCapacities(capacities, frameData.needed(), limits);
+    if (grown.spheres == capacities.spheres && grown.cylinders == capacities.cylinders &&
+        grown.rects == capacities.rects)
+        return;
+    // Rare (the buffers at least double), so simply wait for the device, make both slots'
+    // buffers again and record the commands that name them.
+    check(vkDeviceWaitIdle(vkDevice()), "Failed to wait for the device to be idle!");
+    capacities = grown;
+    createSlotBuffers();
+    recordCommandBuffers();
+    frameData.place(capacities);
+    for (SlotBuffers& slot : dev.slots)
+        slot.revision = 0;
+}
+
 void VulkanEngine::updateModelBuffers() {
-    // The slot's buffers are free: drawFrame waited for this slot's fence.
-    frameData.update(*geometry, capacities);
+    // The slot's buffers are free: drawFrame waited for this slot's fence. They are written only
+    // when the molecule, the selection or the outline changed since this slot was last written:
+    // a frame that only moves the camera writes nothing but the camera.
     SlotBuffers& slot = dev.slots[currentFrame];
+    if (slot.revision == frameData.revision)
+        return;
+    slot.revision = frameData.revision;
+    ++uploads;
     std::memcpy(slot.indirect.mapped(), frameData.drawCommands.data(), sizeof(DrawCommands));
     auto* instanceRecords = static_cast<InstanceData*>(slot.instances.mapped());
     for (const InstanceRun& run : frameData.runs)
@@ -90,4 +129,9 @@ void VulkanEngine::updateUniformBuffer(uint32_t image) {
         block = cam.uniformBlock();
     }
     std::memcpy(sc.uniformBuffers[image].mapped(), &block, sizeof(UniformBlock));
+}
+
+Capacities VulkanEngine::bufferCapacity() {
+    std::lock_guard lock(capacityMutex);
+    return bufferCapacities;
 }

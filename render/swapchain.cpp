@@ -215,7 +215,10 @@ void VulkanEngine::createRenderPass() {
 void VulkanEngine::createPipelines() {
     const VkDevice device = vkDevice();
     const std::string dir = geometry->getResDir() + "/shaders/";
-    const gpu::ShaderModule mainVert = createShaderModule(dir + "main.vert.spv");
+    const gpu::ShaderModule sphereVert = createShaderModule(dir + "sphere.vert.spv");
+    const gpu::ShaderModule sphereFrag = createShaderModule(dir + "sphere.frag.spv");
+    const gpu::ShaderModule cylinderVert = createShaderModule(dir + "cylinder.vert.spv");
+    const gpu::ShaderModule cylinderFrag = createShaderModule(dir + "cylinder.frag.spv");
     const gpu::ShaderModule mainFrag = createShaderModule(dir + "main.frag.spv");
     const gpu::ShaderModule polyVert = createShaderModule(dir + "poly.vert.spv");
     const gpu::ShaderModule labelVert = createShaderModule(dir + "label.vert.spv");
@@ -231,12 +234,18 @@ void VulkanEngine::createPipelines() {
     VkPipelineShaderStageCreateInfo stages[2]{};
     stages[0].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
     stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
-    stages[0].module = mainVert.get();
+    stages[0].module = sphereVert.get();
     stages[0].pName = "main";
     stages[1].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
     stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-    stages[1].module = mainFrag.get();
+    stages[1].module = sphereFrag.get();
     stages[1].pName = "main";
+    // The impostors test each sample of a pixel against the surface themselves: they are told
+    // how many samples there are.
+    const int32_t samples = int32_t(msaaSamples);
+    const VkSpecializationMapEntry sampleEntry{0, 0, sizeof(int32_t)};
+    const VkSpecializationInfo sampleInfo{1, &sampleEntry, sizeof(int32_t), &samples};
+    stages[1].pSpecializationInfo = &sampleInfo;
 
     const VkVertexInputBindingDescription bindings[2] = {
         {0, sizeof(Vertex), VK_VERTEX_INPUT_RATE_VERTEX},
@@ -275,7 +284,9 @@ void VulkanEngine::createPipelines() {
     VkPipelineRasterizationStateCreateInfo raster{};
     raster.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
     raster.polygonMode = VK_POLYGON_MODE_FILL;
-    raster.cullMode = VK_CULL_MODE_BACK_BIT;
+    // The impostors' quads face the viewer whichever way they wind; their shaders leave out
+    // what the surface does not cover.
+    raster.cullMode = VK_CULL_MODE_NONE;
     raster.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
     raster.lineWidth = 1.0f;
 
@@ -314,9 +325,16 @@ void VulkanEngine::createPipelines() {
     info.layout = sc.pipelineLayout.get();
     info.renderPass = sc.renderPass.get();
     info.subpass = 0;
-    sc.pipeline = gpu::createGraphicsPipeline(device, info, "Failed to create graphics pipeline!");
+    sc.spherePipeline = gpu::createGraphicsPipeline(
+        device, info, "Failed to create graphics pipeline for spheres!");
+    stages[0].module = cylinderVert.get();
+    stages[1].module = cylinderFrag.get();
+    sc.cylinderPipeline = gpu::createGraphicsPipeline(
+        device, info, "Failed to create graphics pipeline for cylinders!");
 
     stages[0].module = polyVert.get();
+    stages[1].module = mainFrag.get();
+    stages[1].pSpecializationInfo = nullptr;
     assembly.topology = VK_PRIMITIVE_TOPOLOGY_LINE_STRIP;
     sc.polyPipeline =
         gpu::createGraphicsPipeline(device, info, "Failed to create graphics pipeline for poly!");
@@ -454,15 +472,14 @@ void VulkanEngine::recordCommandBuffers() {
             const VkBuffer meshBuffers[2] = {dev.vertexBuffer.get(), instances};
             vkCmdBindVertexBuffers(cb, 0, 2, meshBuffers, offsets);
             vkCmdBindIndexBuffer(cb, dev.indexBuffer.get(), 0, VK_INDEX_TYPE_UINT16);
-            vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, sc.pipeline.get());
-            if (regions) {
-                drawIndirect(cb, indirect, DRAW_SPHERES, 1);
+            vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, sc.spherePipeline.get());
+            drawIndirect(cb, indirect, DRAW_SPHERES, 1);
+            vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, sc.cylinderPipeline.get());
+            if (regions)
                 vkCmdBindVertexBuffers(cb, 1, 1, &instances, &regionOffsets[DRAW_CYLINDERS]);
-                drawIndirect(cb, indirect, DRAW_CYLINDERS, 1);
+            drawIndirect(cb, indirect, DRAW_CYLINDERS, 1);
+            if (regions)
                 vkCmdBindVertexBuffers(cb, 1, 1, &instances, &regionOffsets[DRAW_RECT]);
-            } else {
-                drawIndirect(cb, indirect, DRAW_SPHERES, 2);
-            }
             vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, sc.polyPipeline.get());
             drawIndirect(cb, indirect, DRAW_RECT, 1);
             const VkBuffer outlineBuffers[2] = {buffers.poly.get(), instances};

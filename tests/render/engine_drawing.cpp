@@ -286,3 +286,97 @@ TEST_F(EngineDrawing, ChargeLabelStandsBesideItsAtomInFrontAndLeavesNoTrace) {
     const VulkanEngine::Screenshot again = shoot();
     EXPECT_TRUE(again.pixels == plain.pixels);
 }
+
+TEST_F(EngineDrawing, SurfacesMeetWhereTheirDepthsCross) {
+    // A bond thicker than usual through an atom: near the atom's centre the atom's surface lies
+    // in front, nearer its rim the bond's. They cross where sqrt(2² - x²) = 1.5, x = 1.32.
+    geometry->setSpheres({sphere({0, 0, 0}, RED, 2.0f)});
+    geometry->setCylinders({cylinder({-4, 0, 0}, {4, 0, 0}, 1.5f, WHITE)});
+    const VulkanEngine::Screenshot shot = shoot();
+    for (float x : {0.0f, 1.0f, -1.0f}) {
+        const glm::ivec2 p = at({x, 0, 0});
+        EXPECT_GT(pixelAt(shot, p.x, p.y).r, pixelAt(shot, p.x, p.y).g + 60)
+            << x << ": " << describe(pixelAt(shot, p.x, p.y));
+    }
+    for (float x : {1.6f, -1.6f, 3.0f}) {
+        const glm::ivec2 p = at({x, 0, 0});
+        EXPECT_TRUE(near(pixelAt(shot, p.x, p.y), WHITE, 12))
+            << x << ": " << describe(pixelAt(shot, p.x, p.y));
+    }
+    // Above the bond, the atom alone; beyond the atom and the bond, the background.
+    const glm::ivec2 top = at({0, 1.8f, 0});
+    EXPECT_GT(pixelAt(shot, top.x, top.y).r, pixelAt(shot, top.x, top.y).g + 30);
+    const glm::ivec2 outside = at({2.5f, 1.8f, 0});
+    EXPECT_TRUE(near(pixelAt(shot, outside.x, outside.y), BACKGROUND));
+}
+
+TEST_F(EngineDrawing, CameraMovesWriteNoRecordsAndChangesWriteThemOncePerSlot) {
+    geometry->setSpheres({sphere({-5, 0, 0}, RED, 1.5f), sphere({5, 0, 0}, BLUE, 1.5f)});
+    geometry->setCylinders({cylinder({-5, 0, 0}, {5, 0, 0}, 0.3f, WHITE)});
+    const VulkanEngine::Screenshot first = shoot();
+    auto frames = [&](int n, auto between) {
+        for (int i = 0; i < n; ++i) {
+            between();
+            engine->draw();
+            ASSERT_TRUE(engine->waitUntilIdle(60000));
+        }
+    };
+    frames(2, [] {}); // both slots hold the molecule now
+    const uint64_t written = engine->uploadCount();
+    const uint64_t drawn = engine->frameCount();
+    frames(4, [&] { engine->rotate({7.0f, 3.0f}); });
+    frames(2, [&] { engine->zoom(0.5f); });
+    EXPECT_GE(engine->frameCount(), drawn + 6);
+    EXPECT_EQ(engine->uploadCount(), written);
+    // The camera moved: the picture did.
+    EXPECT_FALSE(shoot().pixels == first.pixels);
+
+    // A change of the selection reaches both slots, once each.
+    geometry->setSpheres({sphere({-5, 0, 0}, RED, 1.5f, true), sphere({5, 0, 0}, BLUE, 1.5f)});
+    frames(4, [] {});
+    EXPECT_EQ(engine->uploadCount(), written + 2);
+}
+
+TEST_F(EngineDrawing, BuffersGrowWithTheMoleculeNotWithTheLimits) {
+    engine.reset();
+    geometry->sphereMax = 1'000'000;
+    geometry->cylinderMax = 3'000'000;
+    engine =
+        std::make_unique<VulkanEngine>(window.connection(), window.id(), geometry, log.options());
+    engine->resize(WIDTH, HEIGHT);
+    geometry->setSpheres({sphere({-5, 0, 0}, RED, 1.0f)});
+    shoot();
+    EXPECT_LT(engine->bufferCapacity().spheres, 1000u);
+
+    // Five thousand small atoms in a row at the bottom, and one more that must still be drawn.
+    std::vector<KV::SphereData> many;
+    std::vector<KV::CylinderData> bonds;
+    for (int i = 0; i < 5000; ++i) {
+        many.push_back(sphere({-9.0f + 0.0036f * float(i), -6, 0}, BLUE, 0.2f));
+        bonds.push_back(cylinder({-9.0f, -5.0f, 0.0f}, {9.0f, -5.0f, 0.0f}, 0.1f, WHITE));
+    }
+    many.push_back(sphere({5, 0, 0}, RED, 1.0f));
+    geometry->setSpheres(many);
+    geometry->setCylinders(bonds);
+    const VulkanEngine::Screenshot shot = shoot();
+    const glm::ivec2 last = at({5, 0, 0});
+    EXPECT_TRUE(near(pixelAt(shot, last.x, last.y), RED))
+        << describe(pixelAt(shot, last.x, last.y));
+    const glm::ivec2 row = at({0, -6, 0});
+    EXPECT_TRUE(near(pixelAt(shot, row.x, row.y), BLUE, 10));
+    const glm::ivec2 bond = at({0, -5, 0});
+    EXPECT_TRUE(near(pixelAt(shot, bond.x, bond.y), WHITE, 10));
+    const Capacities held = engine->bufferCapacity();
+    EXPECT_GE(held.spheres, 5001u);
+    EXPECT_LT(held.spheres, 20000u);
+    EXPECT_GE(held.cylinders, 5000u);
+    EXPECT_LT(held.cylinders, 20000u);
+
+    // Back to one atom: drawn alone, from the same buffers.
+    geometry->setSpheres({sphere({-5, 0, 0}, RED, 1.0f)});
+    geometry->setCylinders({});
+    const VulkanEngine::Screenshot alone = shoot();
+    EXPECT_TRUE(near(pixelAt(alone, row.x, row.y), BACKGROUND));
+    EXPECT_TRUE(near(pixelAt(alone, last.x, last.y), BACKGROUND));
+    EXPECT_EQ(engine->bufferCapacity().spheres, held.spheres);
+}

@@ -77,6 +77,20 @@ TEST_P(EngineValidation, DrawingSelectingAndResizingRaiseNoMessage) {
             const VulkanEngine::Screenshot shot = engine.screenshot();
             EXPECT_EQ(shot.width, WIDTH);
             geometry->setPoly({});
+            // More atoms and bonds than the buffers were first made for: they grow between
+            // frames in flight, and the commands that name them are recorded again.
+            std::vector<KV::SphereData> many;
+            std::vector<KV::CylinderData> bonds;
+            for (int i = 0; i < 300; ++i) {
+                const glm::vec3 p(float(i % 20) * 0.5f - 5.0f, float(i / 20) * 0.5f - 4.0f, 0);
+                many.push_back(sphere(p, {0, 1, 0}, 0.2f, i % 5 == 0));
+                bonds.push_back(cylinder(p, p + glm::vec3(0.4f, 0.1f, 0.2f), 0.05f));
+            }
+            geometry->setSpheres(many);
+            geometry->setCylinders(bonds);
+            for (int i = 0; i < 3; ++i)
+                engine.draw();
+            ASSERT_TRUE(engine.waitUntilIdle(60000));
             engine.resize(WIDTH / 2, HEIGHT / 2);
             window.resize(WIDTH / 2, HEIGHT / 2);
             engine.draw();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <utility>
 
 #include <glm/geometric.hpp>
@@ -10,89 +11,42 @@
 #include "render/Glyphs.h"
 #include "render/support/RenderSupport.h"
 
-namespace {
+namespace {} // namespace
 
-// Every triangle of the mesh turns its front (counter-clockwise side) outwards, away from the
-// mesh's axis, so back-face culling keeps the visible side.
-void expectOutwardTriangles(const std::vector<Vertex>& v, const std::vector<uint16_t>& idx,
-                            bool aroundZAxis) {
-    ASSERT_EQ(idx.size() % 3, 0u);
-    size_t degenerate = 0;
-    for (size_t t = 0; t < idx.size(); t += 3) {
-        const glm::vec3 a = v[idx[t]].pos, b = v[idx[t + 1]].pos, c = v[idx[t + 2]].pos;
-        const glm::vec3 n = glm::cross(b - a, c - a);
-        if (glm::length(n) < 1e-7f) {
-            ++degenerate;
-            continue;
-        }
-        glm::vec3 out = (a + b + c) / 3.0f;
-        if (aroundZAxis)
-            out.z = 0.0f;
-        EXPECT_GT(glm::dot(n, out), 0.0f) << "triangle " << t / 3;
-    }
-    EXPECT_LT(degenerate, idx.size() / 3 / 10);
-}
-
-} // namespace
-
-TEST(FrameData, MeshesHaveTheirFixedSizesAndOrder) {
+TEST(FrameData, ImpostorQuadSquareAndOutlineIndicesFollowInOrder) {
     std::vector<Vertex> vertices;
     std::vector<uint16_t> indices;
     const MeshCounts counts = buildMeshes(10000, vertices, indices);
-    EXPECT_EQ(counts.sphereVertexCount, 1089u);
-    EXPECT_EQ(counts.sphereIndexCount, 5952u);
-    EXPECT_EQ(counts.cylinderVertexCount, 66u);
-    EXPECT_EQ(counts.cylinderIndexCount, 192u);
+    EXPECT_EQ(counts.quadVertexCount, 4u);
+    EXPECT_EQ(counts.quadIndexCount, 6u);
     EXPECT_EQ(counts.rectVertexCount, 4u);
     EXPECT_EQ(counts.rectIndexCount, 5u);
-    EXPECT_EQ(vertices.size(), 1089u + 66u + 4u);
-    ASSERT_EQ(indices.size(), 6149u + 10000u);
-    // The outline's indices count up from 0 after the meshes.
-    for (uint32_t i = 0; i < 10000; ++i)
-        ASSERT_EQ(indices[6149 + i], i);
-    // The square is a closed strip through its four corners.
-    EXPECT_EQ(std::vector<uint16_t>(indices.begin() + 6144, indices.begin() + 6149),
+    ASSERT_EQ(vertices.size(), 8u);
+    ASSERT_EQ(indices.size(), 11u + 10000u);
+    // The quad's two triangles cover the square from -1 to 1 once, with one turning sense.
+    EXPECT_EQ(std::vector<uint16_t>(indices.begin(), indices.begin() + 6),
+              (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+    float area = 0.0f;
+    for (size_t t = 0; t < 6; t += 3) {
+        const glm::vec3 a = vertices[indices[t]].pos, b = vertices[indices[t + 1]].pos,
+                        c = vertices[indices[t + 2]].pos;
+        const float z = glm::cross(b - a, c - a).z / 2.0f;
+        EXPECT_GT(z, 0.0f) << t;
+        area += z;
+    }
+    EXPECT_FLOAT_EQ(area, 4.0f);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(std::abs(vertices[i].pos.x), 1.0f);
+        EXPECT_EQ(std::abs(vertices[i].pos.y), 1.0f);
+        EXPECT_EQ(vertices[i].pos.z, 0.0f);
+    }
+    // The square is a closed strip through its four corners, then the outline counts up from 0.
+    EXPECT_EQ(std::vector<uint16_t>(indices.begin() + 6, indices.begin() + 11),
               (std::vector<uint16_t>{0, 1, 2, 3, 0}));
-    EXPECT_EQ(vertices[1155].pos, glm::vec3(-1, -1, 0));
-    EXPECT_EQ(vertices[1157].pos, glm::vec3(1, 1, 0));
-}
-
-TEST(FrameData, SphereIsAUnitSphereFromPoleToPole) {
-    std::vector<Vertex> v;
-    std::vector<uint16_t> idx;
-    generateSphere(v, idx);
-    for (const Vertex& p : v) {
-        ASSERT_NEAR(glm::length(p.pos), 1.0f, 1e-5f);
-        ASSERT_EQ(p.normal, p.pos);
-    }
-    EXPECT_NEAR(v[0].pos.z, 1.0f, 1e-6f);     // ring 0: the +z pole
-    EXPECT_NEAR(v[1088].pos.z, -1.0f, 1e-6f); // ring 32: the -z pole
-    EXPECT_EQ(v[33 * 16 + 8].texCoord, glm::vec2(0.25f, 0.5f));
-    for (uint16_t i : idx)
-        ASSERT_LT(i, 1089u);
-    // The first triangle of the top cap, of the middle bands and of the bottom cap.
-    EXPECT_EQ(std::vector<uint16_t>(idx.begin(), idx.begin() + 3),
-              (std::vector<uint16_t>{1, 33, 34}));
-    EXPECT_EQ(std::vector<uint16_t>(idx.begin() + 96, idx.begin() + 102),
-              (std::vector<uint16_t>{33, 66, 34, 34, 66, 67}));
-    EXPECT_EQ(std::vector<uint16_t>(idx.end() - 96, idx.end() - 93),
-              (std::vector<uint16_t>{1023, 1056, 1024}));
-    expectOutwardTriangles(v, idx, false);
-}
-
-TEST(FrameData, CylinderIsOpenAndStandsOnTheZAxis) {
-    std::vector<Vertex> v;
-    std::vector<uint16_t> idx;
-    generateCylinder(v, idx);
-    ASSERT_EQ(v.size(), 66u);
-    for (size_t i = 0; i < v.size(); ++i) {
-        EXPECT_EQ(v[i].pos.z, i < 33 ? 0.0f : 1.0f);
-        EXPECT_NEAR(glm::length(glm::vec2(v[i].pos)), 1.0f, 1e-6f);
-        EXPECT_EQ(v[i].normal.z, 0.0f);
-    }
-    EXPECT_EQ(std::vector<uint16_t>(idx.begin(), idx.begin() + 6),
-              (std::vector<uint16_t>{0, 1, 34, 0, 34, 33}));
-    expectOutwardTriangles(v, idx, true);
+    EXPECT_EQ(vertices[4].pos, glm::vec3(-1, -1, 0));
+    EXPECT_EQ(vertices[6].pos, glm::vec3(1, 1, 0));
+    for (uint32_t i = 0; i < 10000; ++i)
+        ASSERT_EQ(indices[11 + i], i);
 }
 
 TEST(FrameData, DrawCommandsStartWithNothingToDraw) {
@@ -104,8 +58,8 @@ TEST(FrameData, DrawCommandsStartWithNothingToDraw) {
         int32_t vertexOffset;
         uint32_t firstInstance;
     };
-    const Row expected[4] = {
-        {5952, 0, 0, 0, 0}, {192, 0, 5952, 1089, 0}, {5, 0, 6144, 1155, 0}, {0, 1, 6149, 0, 0}};
+    // Spheres and cylinders both on the quad.
+    const Row expected[4] = {{6, 0, 0, 0, 0}, {6, 0, 0, 0, 0}, {5, 0, 6, 4, 0}, {0, 1, 11, 0, 0}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(c[i].indexCount, expected[i].indexCount);
@@ -176,7 +130,7 @@ TEST_F(FrameDataUpdate, RecordsFollowInOrderWithTheirCounts) {
     EXPECT_EQ(d[DRAW_OUTLINE].indexCount, 3u);
     EXPECT_EQ(d[DRAW_OUTLINE].instanceCount, 1u);
     EXPECT_EQ(d[DRAW_OUTLINE].firstInstance, 4u);
-    EXPECT_EQ(d[DRAW_OUTLINE].firstIndex, 6149u);
+    EXPECT_EQ(d[DRAW_OUTLINE].firstIndex, 11u);
     ASSERT_EQ(frame.polyVertices.size(), 3u);
     EXPECT_EQ(frame.polyVertices[2].pos, glm::vec3(0.5f, 0.6f, 0));
     EXPECT_EQ(frame.polyVertices[2].normal, glm::vec3(0, 0, 1));
@@ -399,4 +353,111 @@ TEST_F(FrameDataUpdate, ChargedSpheresGetOneLabelCharacterAPlace) {
     update();
     EXPECT_TRUE(frame.labels.empty());
     EXPECT_EQ(frame.labelDraw.instanceCount, 0u);
+}
+
+TEST_F(FrameDataUpdate, RevisionMovesOnlyWhenWhatIsDrawnChanges) {
+    EXPECT_EQ(frame.revision, 0u);
+    update();
+    const uint64_t empty = frame.revision;
+    EXPECT_GT(empty, 0u); // the first update always counts, even with nothing to draw
+    update();
+    EXPECT_EQ(frame.revision, empty);
+
+    KV::SphereData a = sphere({1, 2, 3}, {1, 0, 0}, 0.4f);
+    KV::SphereData charged = sphere({4, 5, 6}, {0, 1, 0}, 0.3f);
+    charged.charge = 1;
+    geometry.setSpheres({a, charged});
+    uint64_t last = frame.revision;
+    // Each change below must count once, and the same state again must not.
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"atoms added", [] {}},
+        {"selection",
+         [&] {
+             a.selected = true;
+             geometry.setSpheres({a, charged});
+         }},
+        {"moved",
+         [&] {
+             a.position.x += 1e-3f;
+             geometry.setSpheres({a, charged});
+         }},
+        {"charge",
+         [&] {
+             charged.charge = 2;
+             geometry.setSpheres({a, charged});
+         }},
+        {"bond",
+         [&] {
+             geometry.setCylinders({{{0, 0, 1}, {1, 1, 1}, {0, 1, 0, 1.5f}, 2, .1f}});
+         }},
+        {"outline",
+         [&] {
+             geometry.setPoly({{0.1f, 0.2f}, {0.3f, 0.4f}});
+         }},
+        {"outline point",
+         [&] {
+             geometry.setPoly({{0.1f, 0.2f}, {0.3f, 0.5f}});
+         }},
+        {"rectangle",
+         [&] {
+             geometry.setRects({{{0, 0, 0}, {0, 0, 1}, {0.1f, 0.1f}}});
+         }},
+        {"atom removed", [&] { geometry.setSpheres({a}); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        change();
+        update();
+        EXPECT_EQ(frame.revision, last + 1);
+        update();
+        EXPECT_EQ(frame.revision, last + 1);
+        last = frame.revision;
+    }
+}
+
+TEST(FrameData, BuffersGrowWithTheMoleculeAtLeastTwofoldUpToTheLimits) {
+    struct Case {
+        const char* name;
+        uint32_t have, need, limit, expected;
+    };
+    for (const Case& c :
+         {Case{"fits", 64, 64, 1000000, 64}, Case{"fits, fewer", 64, 3, 100, 64},
+          Case{"doubles", 64, 65, 1000000, 128}, Case{"jumps to the need", 64, 5000, 1000000, 5000},
+          Case{"stops at the limit", 64, 80, 100, 100}, Case{"from nothing", 0, 1, 10, 1},
+          Case{"nothing needed", 0, 0, 0, 0},
+          Case{"huge", 3000000000u, 3000000001u, 4000000000u, 4000000000u}}) {
+        SCOPED_TRACE(c.name);
+        const Capacities current{c.have, c.have, 1, 10};
+        const Capacities needed{c.need, 0, 1, 3};
+        const Capacities limits{c.limit, c.limit, 1, 100};
+        const Capacities grown = grownCapacities(current, needed, limits);
+        EXPECT_EQ(grown.spheres, c.expected);
+        EXPECT_EQ(grown.cylinders, c.have); // needs nothing more
+        EXPECT_EQ(grown.rects, 1u);
+        EXPECT_EQ(grown.polyPoints, 100u);
+    }
+}
+
+TEST_F(FrameDataUpdate, RunsArePlacedInTheBuffersGiven) {
+    // Regions are sized by the buffers, not by the limits, and what a frame needs is its counts.
+    geometry.sphereMax = 1000;
+    geometry.cylinderMax = 1000;
+    geometry.setSpheres({sphere({1, 0, 0}, {1, 0, 0}, 0.5f), sphere({2, 0, 0}, {0, 1, 0}, 0.5f)});
+    geometry.setCylinders({{{0, 0, 1}, {1, 1, 1}, {0, 1, 0, 1.5f}, 2.5f, 0.1f}});
+    geometry.setPoly({{0.1f, 0.2f}});
+    frame.layout = InstanceLayout::Regions;
+    const Capacities buffers{4, 2, 1, 10000};
+    frame.update(geometry, Capacities::from(geometry), &buffers);
+    const Capacities needed = frame.needed();
+    EXPECT_EQ(needed.spheres, 2u);
+    EXPECT_EQ(needed.cylinders, 1u);
+    EXPECT_EQ(needed.rects, 0u);
+    EXPECT_EQ(needed.polyPoints, 1u);
+    const std::array<uint64_t, 4> targets = {0, 4, 6, 7};
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_EQ(frame.runs[k].target, targets[k]) << k;
+    const Capacities grown{8, 2, 1, 10000};
+    frame.place(grown);
+    EXPECT_EQ(frame.runs[DRAW_CYLINDERS].target, 8u);
+    EXPECT_EQ(frame.runs[DRAW_OUTLINE].target, 11u);
 }
