@@ -1,0 +1,117 @@
+// Orbitals and densities on grids: normalisation over the analytic overlap, integrals on a fine
+// grid, and point-by-point agreement with cube files that another program wrote from the same
+// wavefunction.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "qc/Readers.h"
+#include "qc/Volume.h"
+#include "qc/Wavefunction.h"
+#include "qc/support/QcFiles.h"
+
+namespace {
+
+using namespace KV::QC;
+
+const std::string Fixtures = std::string(KV_SOURCE_DIR) + "/tests/fixtures/orbitals/";
+
+std::shared_ptr<Result> readMoldenFile(const std::string& name) {
+    std::ifstream in(Fixtures + name);
+    auto r = readMolden(in);
+    EXPECT_TRUE(r.ok()) << name << ": " << r.error;
+    return r.result;
+}
+
+Cube readCubeFile(const std::string& name) {
+    std::ifstream in(Fixtures + name);
+    auto r = readCube(in);
+    EXPECT_TRUE(r.ok()) << name << ": " << r.error;
+    return r.cube;
+}
+
+Wavefunction wavefunctionOf(const Result& result) {
+    std::string error;
+    auto w = Wavefunction::make(result, error);
+    EXPECT_TRUE(w) << error;
+    return *w;
+}
+
+// Pearson correlation of our values against the reference over the points where the reference
+// is not tiny.
+double correlation(const std::vector<double>& ours, const std::vector<double>& theirs,
+                   double tiny) {
+    double n = 0, sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        if (std::abs(theirs[i]) < tiny)
+            continue;
+        double a = ours[i], b = theirs[i];
+        n += 1;
+        sa += a;
+        sb += b;
+        saa += a * a;
+        sbb += b * b;
+        sab += a * b;
+    }
+    double cov = sab - sa * sb / n;
+    return cov / std::sqrt((saa - sa * sa / n) * (sbb - sb * sb / n));
+}
+
+TEST(Orbitals, MoldenOrbitalsAreNormalisedAndCartesianNormalisationIsFound) {
+    struct Case {
+        const char* file;
+        bool nonStandardNote;
+    };
+    for (const Case& c :
+         {Case{"water-cc-pvtz.molden", false}, Case{"formaldehyde-6-31gs.molden", true}}) {
+        SCOPED_TRACE(c.file);
+        auto result = readMoldenFile(c.file);
+        ASSERT_TRUE(result);
+        Wavefunction w = wavefunctionOf(*result);
+        EXPECT_EQ(w.notes().size(), c.nonStandardNote ? 1u : 0u);
+        for (double n : w.orbitalNorms())
+            EXPECT_NEAR(n, 1.0, 1e-4);
+    }
+}
+
+TEST(Orbitals, AgreeWithAnotherProgramsCubesPointByPoint) {
+    struct Case {
+        const char* molden;
+        const char* cube;
+        int orbital; // from 0; -1 for the density
+    };
+    const Case cases[] = {
+        {"water-cc-pvtz.molden", "water-cc-pvtz-homo.cube", 4},
+        {"water-cc-pvtz.molden", "water-cc-pvtz-lumo.cube", 5},
+        {"water-cc-pvtz.molden", "water-cc-pvtz-density.cube", -1},
+        {"formaldehyde-6-31gs.molden", "formaldehyde-6-31gs-homo.cube", 7},
+        {"formaldehyde-6-31gs.molden", "formaldehyde-6-31gs-lumo.cube", 8},
+        {"formaldehyde-6-31gs.molden", "formaldehyde-6-31gs-density.cube", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cube);
+        auto result = readMoldenFile(c.molden);
+        ASSERT_TRUE(result);
+        Wavefunction w = wavefunctionOf(*result);
+        Cube reference = readCubeFile(c.cube);
+        ASSERT_FALSE(reference.volume.values.empty());
+        Volume ours = reference.volume;
+        std::string error;
+        if (c.orbital < 0)
+            w.fillDensity(ours);
+        else
+            ASSERT_TRUE(w.fillOrbital(ours, c.orbital, false, error)) << error;
+        double r = correlation(ours.values, reference.volume.values, 1e-4);
+        EXPECT_GE(c.orbital < 0 ? r : std::abs(r), 0.995);
+        // Not just alike in shape: the same values, up to an orbital's sign.
+        double worst = 0;
+        double sign = r < 0 ? -1 : 1;
+        for (std::size_t i = 0; i < ours.values.size(); ++i)
+            worst = std::max(worst, std::abs(sign * ours.values[i] - reference.volume.values[i]));
+        EXPECT_LT(worst, 1e-3);
+    }
+}
+
+} // namespace
