@@ -9,6 +9,7 @@
 
 #include <GraphMol/Conformer.h>
 #include <GraphMol/MolOps.h>
+#include <GraphMol/MonomerInfo.h>
 #include <GraphMol/PeriodicTable.h>
 #include <GraphMol/RWMol.h>
 
@@ -93,6 +94,37 @@ bool hasStereo(const RDKit::ROMol& mol) {
     return false;
 }
 
+// RDKit keeps the blanks of the fixed columns ("CA " for " CA "); the model keeps the words.
+std::string word(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The structure-file fields of an atom, or null for a plain one. Sets `error` for a field that
+// does not fit the model's record.
+std::shared_ptr<const Residue> residueOf(const RDKit::Atom& atom, std::string& error) {
+    const auto* info = dynamic_cast<const RDKit::AtomPDBResidueInfo*>(atom.getMonomerInfo());
+    if (!info)
+        return nullptr;
+    auto residue = std::make_shared<Residue>();
+    residue->atomName = word(info->getName());
+    residue->residueName = word(info->getResidueName());
+    residue->residueNumber = info->getResidueNumber();
+    residue->insertionCode = word(info->getInsertionCode());
+    residue->chain = word(info->getChainId());
+    residue->hetero = info->getIsHeteroAtom();
+    residue->occupancy = float(info->getOccupancy());
+    residue->bFactor = float(info->getTempFactor());
+    const std::string why = residue->check();
+    if (!why.empty()) {
+        error = "atom " + std::to_string(atom.getIdx() + 1) + ": " + why;
+        return nullptr;
+    }
+    return residue;
+}
+
 } // namespace
 
 std::unique_ptr<RDKit::RWMol> toRDKit(const Fragment& fragment) {
@@ -111,6 +143,13 @@ std::unique_ptr<RDKit::RWMol> toRDKit(const Fragment& fragment) {
         }
         auto* atom = new RDKit::Atom(number);
         atom->setFormalCharge(a.charge);
+        if (a.residue) {
+            const Residue& r = *a.residue;
+            auto* info = new RDKit::AtomPDBResidueInfo(r.atomName, int(i + 1), "", r.residueName,
+                                                       r.residueNumber, r.chain, r.insertionCode,
+                                                       r.occupancy, r.bFactor, r.hetero);
+            atom->setMonomerInfo(info);
+        }
         // Every hydrogen is an atom of the fragment; RDKit must not add any of its own.
         atom->setNoImplicit(true);
         atom->setNumExplicitHs(0);
@@ -214,6 +253,11 @@ Conversion fromRDKit(const RDKit::ROMol& input, const Model& model, int confId) 
     for (unsigned i = 0; i < mol->getNumAtoms(); ++i) {
         frag.first.push_back(Atom::create(elements[i], positions[i]));
         frag.first.back()->charge = mol->getAtomWithIdx(i)->getFormalCharge();
+        frag.first.back()->residue = residueOf(*mol->getAtomWithIdx(i), result.error);
+        if (!result.error.empty()) {
+            frag = {};
+            return result;
+        }
     }
 
     BondIndex index;

@@ -29,12 +29,12 @@ class BridgeError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// An RDKit molecule with the fragment's atoms in order (element by symbol, formal charge, no
-// implicit hydrogens: every hydrogen is an atom of its own), its bonds in order with orders 1 to 3
-// (Kekulé form, no aromatic flags), and one conformer holding the positions in ångström. Bonds
-// whose atoms are not in the fragment's atom list are left out. The molecule is not sanitised; ring
-// information is initialised so that RDKit's writers and force fields can use it. Throws
-// BridgeError naming the element when an element name is not a symbol of the periodic table.
+// An RDKit molecule with the fragment's atoms in order (element by symbol, formal charge,
+// residue record, no implicit hydrogens: every hydrogen is an atom of its own), its bonds in order
+// with orders 1 to 3 (Kekulé form, no aromatic flags), and one conformer holding the positions in
+// ångström. Bonds whose atoms are not in the fragment's atom list are left out. The molecule is not
+// sanitised; ring information is initialised so that RDKit's writers and force fields can use it.
+// Throws BridgeError naming the element when an element name is not a symbol of the periodic table.
 std::unique_ptr<RDKit::RWMol> toRDKit(const Fragment& fragment);
 
 // What became of an RDKit molecule on its way into the model.
@@ -66,9 +66,9 @@ struct Conversion {
 };
 
 // Builds new atoms and bonds from the molecule's first conformer (or `confId`), with their formal
-// charges. Elements are the model's for the atomic number: configured, or else the periodic
-// table's; aromatic bonds are
-// kekulised on a copy; bonds are added in RDKit's order under the configuration's bond rule,
+// charges and their residue records (atom name, residue, chain, ... of a structure file). Elements
+// are the model's for the atomic number: configured, or else the periodic table's; aromatic bonds
+// are kekulised on a copy; bonds are added in RDKit's order under the configuration's bond rule,
 // exactly as the model's own file reader does. The model is only read (no lock is needed: the
 // tables never change after construction).
 Conversion fromRDKit(const RDKit::ROMol& molecule, const Model& model, int confId = -1);

@@ -1,5 +1,8 @@
 // Protein Data Bank files. Reading takes the first model through RDKit's parser (the others are
-// counted); writing gives every atom a HETATM record and every bond CONECT records.
+// counted) and the first alternate location of each atom, keeping atom names, residues and
+// chains; writing gives every atom its ATOM or HETATM record (a plain atom HETATM in residue UNL)
+// and every bond CONECT records.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +24,8 @@ IO::ReadResult readPdb(std::string_view text, const Model& model) {
     std::string title;
     size_t models = 0;
     size_t atoms = 0;
+    size_t leftOut = 0;
+    std::unordered_map<std::string, char> altLocs;
     for (size_t i = 0; i < lines.size(); ++i) {
         std::string_view line = lines[i];
         if (startsWith(line, "MODEL ") || line == "MODEL") {
@@ -30,6 +35,16 @@ IO::ReadResult readPdb(std::string_view text, const Model& model) {
                                   startsWith(line, "ENDMDL"))) {
             continue; // a later model of the same structure
         } else if (startsWith(line, "ATOM  ") || startsWith(line, "HETATM")) {
+            // Alternate locations: the first one given for an atom is kept.
+            if (line.size() > 26 && line[16] != ' ') {
+                const std::string atom =
+                    std::string(line.substr(12, 4)) + std::string(line.substr(17, 10));
+                const auto [it, fresh] = altLocs.try_emplace(atom, line[16]);
+                if (!fresh && it->second != line[16]) {
+                    ++leftOut;
+                    continue;
+                }
+            }
             ++atoms;
         } else if (title.empty() && (startsWith(line, "COMPND") || startsWith(line, "TITLE "))) {
             title = std::string(trim(line.substr(std::min<size_t>(10, line.size()))));
@@ -58,7 +73,13 @@ IO::ReadResult readPdb(std::string_view text, const Model& model) {
         for (unsigned id : others)
             mol->removeConformer(id);
     }
-    return finishRead(std::move(mol), model, models > 1 ? models - 1 : 0, "model", false, title);
+    IO::ReadResult result =
+        finishRead(std::move(mol), model, models > 1 ? models - 1 : 0, "model", false, title);
+    if (result.ok() && leftOut > 0)
+        result.notes.push_back(std::to_string(leftOut) +
+                               (leftOut == 1 ? " alternate location was left out"
+                                             : " alternate locations were left out"));
+    return result;
 }
 
 IO::ReadResult readPdbStream(std::istream& in, const Model& model) {
@@ -77,13 +98,29 @@ std::string writeRecords(std::ostream& out, const Indexed& m, const IO::WriteOpt
     for (size_t i = 0; i < m.atoms.size(); ++i) {
         const std::string& sym = m.symbols[i];
         const glm::vec3& p = m.atoms[i]->position;
-        // Atom names: the symbol and a running number per element, the symbol's last letter in
-        // column 14 as the format asks for one-letter elements.
-        std::string name = sym + std::to_string(++perElement[sym]);
-        if (name.size() > 4)
-            name = sym;
+        const Residue* residue = m.atoms[i]->residue.get();
+        // A plain atom: the symbol and a running number per element, in residue UNL 1.
+        Residue plain;
+        plain.atomName = sym + std::to_string(++perElement[sym]);
+        if (plain.atomName.size() > 4)
+            plain.atomName = sym;
+        plain.residueName = "UNL";
+        plain.residueNumber = 1;
+        plain.hetero = true;
+        const Residue& r = residue ? *residue : plain;
+        if (r.residueName.size() > 3 || r.chain.size() > 1 || r.residueNumber < -999 ||
+            r.residueNumber > 9999 || r.atomName.size() > 4 || !(r.bFactor > -100.0f) ||
+            !(r.bFactor < 1000.0f))
+            return "atom " + std::to_string(i + 1) +
+                   "'s residue fields do not fit the PDB format's columns";
+        // The symbol's last letter in column 14, as the format asks for one-letter elements.
+        std::string name = r.atomName;
         if (sym.size() == 1 && name.size() < 4)
             name = " " + name;
+        // Columns 77-78: the element in capitals, as the format has it.
+        std::string element = sym;
+        for (char& c : element)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
         // Columns 79-80: the formal charge as "2+" or "1-", blank for none.
         const int32_t charge = m.atoms[i]->charge;
         std::string chargeField;
@@ -91,9 +128,12 @@ std::string writeRecords(std::ostream& out, const Indexed& m, const IO::WriteOpt
             chargeField =
                 std::to_string(std::min(9, std::abs(int(charge)))) + (charge > 0 ? "+" : "-");
         std::snprintf(buf, sizeof buf,
-                      "HETATM%5zu %-4s UNL     1    %8.3f%8.3f%8.3f  1.00  0.00          %2s%s\n",
-                      i + 1, name.c_str(), double(p.x), double(p.y), double(p.z), sym.c_str(),
-                      chargeField.c_str());
+                      "%-6s%5zu %-4s %3s %1s%4d%1s   %8.3f%8.3f%8.3f%6.2f%6.2f          %2s%s\n",
+                      r.hetero ? "HETATM" : "ATOM", i + 1, name.c_str(), r.residueName.c_str(),
+                      r.chain.empty() ? " " : r.chain.c_str(), int(r.residueNumber),
+                      r.insertionCode.empty() ? " " : r.insertionCode.c_str(), double(p.x),
+                      double(p.y), double(p.z), double(r.occupancy), double(r.bFactor),
+                      element.c_str(), chargeField.c_str());
         if (std::strlen(buf) != (charge != 0 ? 81u : 79u))
             return "a coordinate is too large for the PDB format";
         out << buf;
