@@ -231,4 +231,6 @@ void FrameCalculation::finish() {
     }
     frame.setStatus(text);
     frame.canvas->Refresh(false);
+    if (showResult)
+        showResult(result);
 }

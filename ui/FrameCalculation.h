@@ -54,6 +54,10 @@ class FrameCalculation : public wxEvtHandler {
     // What the last calculation that finished well computed (steps, vibrations, charges).
     std::shared_ptr<const KV::QC::Result> lastResult() const { return result; }
 
+    // Called with the result of every calculation that finished well (its steps, vibrations
+    // and charges), for a window that shows results; unset: nothing more is shown.
+    std::function<void(std::shared_ptr<const KV::QC::Result>)> showResult;
+
     // The program that computes; xtb unless a test sets another.
     std::shared_ptr<const KV::Calc::Program> program;
     // Asks for charge, multiplicity, method and solvent (the dialog unless a test sets this);

@@ -94,6 +94,9 @@ TEST_F(FrameCalculationTest, OptimisingInWaterIsOneUndoStepAndRemembersTheChoice
     const std::vector<glm::vec3> start = positions(*f->model);
     const size_t history = entries();
 
+    std::vector<std::shared_ptr<const KV::QC::Result>> shown;
+    f->calculation->showResult = [&shown](auto result) { shown.push_back(result); };
+
     KV::Calc::Request offered;
     acceptDialog(&offered, "water");
     run(ID_CALC_OPTIMISE);
@@ -112,6 +115,8 @@ TEST_F(FrameCalculationTest, OptimisingInWaterIsOneUndoStepAndRemembersTheChoice
     EXPECT_NE(menuLabel(wxID_UNDO).find("Undo Optimise"), std::string::npos);
     ASSERT_TRUE(f->calculation->lastResult());
     EXPECT_GT(f->calculation->lastResult()->frames.size(), 1u);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], f->calculation->lastResult());
 
     command(wxID_UNDO);
     EXPECT_EQ(positions(*f->model), start);
@@ -126,6 +131,30 @@ TEST_F(FrameCalculationTest, OptimisingInWaterIsOneUndoStepAndRemembersTheChoice
     // Charges leave the geometry and the history alone.
     EXPECT_EQ(entries(), history + 1);
     EXPECT_NE(statusText().find("partial charges from "), std::string::npos) << statusText();
+    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_EQ(shown[1]->partialCharges.size(), 1u);
+    EXPECT_EQ(shown[1]->partialCharges[0].second.size(), f->model->atoms.size());
+}
+
+TEST_F(FrameCalculationTest, FrequenciesOptimiseFirstAndBringTheVibrations) {
+    if (!haveXtb())
+        GTEST_SKIP() << "xtb is not installed";
+    insertSmiles("O");
+    const size_t history = entries();
+    acceptDialog(nullptr);
+    run(ID_CALC_FREQUENCIES);
+    ASSERT_TRUE(waitFor([&] { return !f->calculation->isRunning(); }, 60000));
+    EXPECT_NE(statusText().find("; 3 vibrations from 1"), std::string::npos) << statusText();
+    EXPECT_EQ(statusText().find("imaginary"), std::string::npos) << statusText();
+    EXPECT_EQ(entries(), history + 1);
+    EXPECT_NE(menuLabel(wxID_UNDO).find("Undo Frequencies"), std::string::npos);
+    ASSERT_TRUE(f->calculation->lastResult());
+    const auto& vibrations = f->calculation->lastResult()->vibrations;
+    ASSERT_EQ(vibrations.size(), 3u);
+    for (const auto& v : vibrations) {
+        EXPECT_GT(v.frequency, 1000);
+        EXPECT_EQ(v.displacements.size(), 3u);
+    }
 }
 
 TEST_F(FrameCalculationTest, TheDialogStartsAtTheFormalChargeAndTheLowestMultiplicity) {
