@@ -10,8 +10,8 @@ namespace KV {
 struct Settings {
     glm::vec3 bgColor{0.0f, 1.0f, 1.0f};
     bool smallHydrogens = false;
-    int32_t maxAtoms = 10000;
-    int32_t maxBonds = 10000;
+    int32_t maxAtoms = 1000000;
+    int32_t maxBonds = 1000000;
     int32_t shapingSleep = 10;
 };
 

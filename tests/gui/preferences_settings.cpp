@@ -75,8 +75,8 @@ TEST_F(PreferencesTest, EmptyStoreGivesDefaults) {
     EXPECT_EQ(s.bgColor.r, 0.0f);
     EXPECT_EQ(s.bgColor.g, 1.0f);
     EXPECT_EQ(s.bgColor.b, 1.0f);
-    EXPECT_EQ(s.maxAtoms, 10000);
-    EXPECT_EQ(s.maxBonds, 10000);
+    EXPECT_EQ(s.maxAtoms, 1000000);
+    EXPECT_EQ(s.maxBonds, 1000000);
     EXPECT_FALSE(s.smallHydrogens);
     EXPECT_EQ(s.shapingSleep, 10);
 }
@@ -90,13 +90,13 @@ TEST_F(PreferencesTest, StoredValuesAreReadAndUnusableOnesFallBack) {
     const std::vector<Case> cases = {
         {US_MAX_ATOMS, "1", 1},
         {US_MAX_ATOMS, "1000000", 1000000},
-        {US_MAX_ATOMS, "1000001", 10000},
-        {US_MAX_ATOMS, "0", 10000},
-        {US_MAX_ATOMS, "-5", 10000},
-        {US_MAX_ATOMS, "4294967296", 10000},
-        {US_MAX_ATOMS, "many", 10000},
+        {US_MAX_ATOMS, "1000001", 1000000},
+        {US_MAX_ATOMS, "0", 1000000},
+        {US_MAX_ATOMS, "-5", 1000000},
+        {US_MAX_ATOMS, "4294967296", 1000000},
+        {US_MAX_ATOMS, "many", 1000000},
         {US_MAX_BONDS, "250", 250},
-        {US_MAX_BONDS, "99999999999", 10000},
+        {US_MAX_BONDS, "99999999999", 1000000},
         {US_SHAPING_SLEEP, "0", 0},
         {US_SHAPING_SLEEP, "100", 100},
         {US_SHAPING_SLEEP, "101", 10},
