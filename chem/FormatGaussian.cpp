@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "FormatSupport.h"
+#include "chem/GaussianInput.h"
 
 namespace KV::Chem {
 
@@ -38,13 +39,16 @@ IO::Format gaussianFormat() {
     IO::Format f;
     f.id = "gaussian";
     f.name = "Gaussian input";
-    // .com is also the extension of unrelated files: written, never claimed.
+    // .com is also the extension of unrelated files: read only when the content is an input,
+    // never claimed.
     f.extensions = {"gjf", "com"};
     f.mimeType = "chemical/x-gaussian-input";
     f.manual = "Gaussian input files";
     f.quantumInput = true;
     f.defaultKeywords = DEFAULT_KEYWORDS;
     f.write = writeGaussian;
+    f.read = readGaussianInput;
+    f.recognise = isGaussianInput;
     return f;
 }
 
