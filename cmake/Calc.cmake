@@ -24,3 +24,8 @@ if(KV_TESTS AND KV_APP)
   add_test(NAME app_calc_cli COMMAND ${CMAKE_SOURCE_DIR}/tests/calc/cli.sh $<TARGET_FILE:korvane>)
   set_tests_properties(app_calc_cli PROPERTIES LABELS unit TIMEOUT 600)
 endif()
+
+# The fuzz target of xtb's outputs.
+if(KV_FUZZ AND TARGET fuzz_calc_xtb_output)
+  target_link_libraries(fuzz_calc_xtb_output PRIVATE korvane_calc)
+endif()
