@@ -37,7 +37,7 @@ double gridSpacing(GridQuality quality) {
     case GridQuality::Medium:
         return 0.15;
     case GridQuality::Fine:
-        return 0.08;
+        return 0.1;
     }
     return 0.15;
 }

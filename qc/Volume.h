@@ -36,8 +36,8 @@ struct Volume {
     double integralOfSquare() const;
 };
 
-// How finely a grid samples the molecule: spacing 0.25, 0.15 or 0.08 bohr (at most 0.1 for
-// "fine", enough for all-electron basis sets' core orbitals to integrate within 1 %).
+// How finely a grid samples the molecule: spacing 0.25, 0.15 or 0.1 bohr. At "fine" the density
+// of an all-electron basis set integrates to the electron count within 1 %
 enum class GridQuality { Coarse, Medium, Fine };
 double gridSpacing(GridQuality quality);
 

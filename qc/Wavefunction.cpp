@@ -152,7 +152,7 @@ void Wavefunction::addShell(const glm::dvec3& centre, int l, bool pure, bool gau
     for (std::size_t p = 0; p < exponents.size(); ++p) {
         double a = exponents[p];
         s.primitives.push_back(
-            {a, coefficients[p] * std::pow(2 * a / pi, 0.75) * std::pow(4 * a, 0.5 * l)});
+            {a, coefficients[p] * std::pow(2 * a / pi, 0.75) * std::pow(4 * a, 0.5 * l), 0.0});
     }
     double norm = 0;
     for (const auto& p : s.primitives)
@@ -168,14 +168,17 @@ void Wavefunction::addShell(const glm::dvec3& centre, int l, bool pure, bool gau
 }
 
 void Wavefunction::finishShells() {
-    // Beyond the reach every primitive is below 1e-12 of a normalised function's scale.
+    // Beyond its reach a primitive's value (with the angular factor) is below 1e-10.
+    constexpr double Negligible = 1e-10;
     for (ShellData& s : shells_) {
         double reach = 0;
-        for (const auto& p : s.primitives) {
+        for (auto& p : s.primitives) {
             double c = std::max(std::abs(p.coefficient), 1e-300);
-            double r2 = std::max(1.0, std::log(c / 1e-12) / p.exponent);
+            double r2 = std::max(1.0, std::log(c / Negligible) / p.exponent);
             for (int it = 0; it < 4; ++it)
-                r2 = std::max(1.0, (std::log(c / 1e-12) + 0.5 * s.l * std::log(r2)) / p.exponent);
+                r2 = std::max(1.0,
+                              (std::log(c / Negligible) + 0.5 * s.l * std::log(r2)) / p.exponent);
+            p.reachSquared = r2;
             reach = std::max(reach, r2);
         }
         s.reachSquared = reach;
@@ -346,11 +349,9 @@ void Wavefunction::functionsAt(const glm::dvec3& point, std::vector<double>& val
         if (r2 > s.reachSquared)
             continue;
         double radial = 0;
-        for (const auto& p : s.primitives) {
-            double e = p.exponent * r2;
-            if (e < 40)
-                radial += p.coefficient * std::exp(-e);
-        }
+        for (const auto& p : s.primitives)
+            if (r2 < p.reachSquared)
+                radial += p.coefficient * std::exp(-p.exponent * r2);
         if (radial == 0)
             continue;
         if (s.l == 0) {

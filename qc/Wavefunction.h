@@ -64,7 +64,8 @@ class Wavefunction {
     };
     struct Primitive {
         double exponent;
-        double coefficient; // includes the contraction's and the primitive's normalisation
+        double coefficient;  // includes the contraction's and the primitive's normalisation
+        double reachSquared; // beyond this squared distance it is negligible
     };
     struct ShellData {
         glm::dvec3 centre; // bohr

@@ -76,6 +76,57 @@ TEST(Orbitals, MoldenOrbitalsAreNormalisedAndCartesianNormalisationIsFound) {
     }
 }
 
+TEST(Orbitals, CheckpointOrbitalsOfBothSpinsAreNormalised) {
+    for (const char* file : {"fchk16/water_mp2.fchk", "fchk16/dvb_sp.fchk", "fchk16/dvb_un_sp.fchk",
+                             "fchk16/dvb_ir.fchk"}) {
+        SCOPED_TRACE(file);
+        auto read = kvtest::readQcFile(file);
+        if (!read.ok() && kvtest::qcOutputs().empty())
+            GTEST_SKIP() << "the shared outputs are not beside the checkout";
+        ASSERT_TRUE(read.ok()) << read.error;
+        Wavefunction w = wavefunctionOf(*read.result);
+        EXPECT_TRUE(w.notes().empty());
+        for (bool beta : {false, true}) {
+            if (beta && !w.unrestricted())
+                continue;
+            auto norms = w.orbitalNorms(beta);
+            ASSERT_EQ(int(norms.size()), w.orbitalCount());
+            for (double n : norms)
+                EXPECT_NEAR(n, 1.0, 1e-5);
+        }
+    }
+}
+
+// On the fine grid the density sums to the electron count within 1 % and a valence orbital's
+// square to 1 within 0.01, for a minimal and a Cartesian split-valence basis.
+TEST(Orbitals, FineGridIntegrals) {
+    struct Case {
+        std::shared_ptr<Result> result;
+        double electrons;
+    };
+    std::vector<Case> cases;
+    if (auto r = kvtest::readQcFile("fchk16/water_mp2.fchk"); r.ok())
+        cases.push_back({r.result, 10});
+    cases.push_back({readMoldenFile("formaldehyde-6-31gs.molden"), 16});
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.result);
+        SCOPED_TRACE(c.result->basisName);
+        Wavefunction w = wavefunctionOf(*c.result);
+        std::vector<glm::dvec3> atoms;
+        for (const auto& p : c.result->finalGeometry())
+            atoms.push_back(p / 0.52917721092);
+        Volume v = volumeAround(atoms, gridSpacing(GridQuality::Fine));
+        w.fillDensity(v);
+        EXPECT_NEAR(v.integral(), c.electrons, 0.01 * c.electrons);
+        std::string error;
+        const int homo = c.result->alpha.homo();
+        for (int orbital : {homo - 1, homo, homo + 1}) {
+            ASSERT_TRUE(w.fillOrbital(v, orbital, false, error)) << error;
+            EXPECT_NEAR(v.integralOfSquare(), 1.0, 0.01) << "orbital " << orbital + 1;
+        }
+    }
+}
+
 TEST(Orbitals, AgreeWithAnotherProgramsCubesPointByPoint) {
     struct Case {
         const char* molden;
