@@ -18,7 +18,6 @@
 namespace {
 
 using kvtest::pump;
-using kvtest::pumpFor;
 using kvtest::statusText;
 using kvtest::waitFor;
 
@@ -42,7 +41,7 @@ class CanvasTest : public kvtest::FrameTest {
             f->SetSize(screen.x, screen.y, std::min(rect.width, screen.width),
                        std::min(rect.height, screen.height));
             waitFor([&] { return screen.Contains(f->GetScreenRect()); }, 3000);
-            pumpFor(100);
+            pump();
         }
         f->Raise();
         wxSize size = canvas->GetClientSize();
@@ -51,8 +50,7 @@ class CanvasTest : public kvtest::FrameTest {
         k = std::min({1.0, size.x / 700.0, size.y / 480.0});
         // A screenshot waits for a frame drawn at the panel's size, so picking knows the size.
         canvas->saveScreenshot(kvtest::tempDir() + "/ready.png");
-        sim.MouseMove(canvas->ClientToScreen(wxPoint(1, 1)));
-        pumpFor(50);
+        kvtest::movePointer(sim, canvas->ClientToScreen(wxPoint(1, 1)));
     }
 
     void TearDown() override {
@@ -80,19 +78,14 @@ class CanvasTest : public kvtest::FrameTest {
         return model().atoms[i]->position;
     }
 
-    void moveTo(int x, int y) {
-        sim.MouseMove(canvas->ClientToScreen(wxPoint(x, y)));
-        pump();
-    }
+    void moveTo(int x, int y) { kvtest::movePointer(sim, canvas->ClientToScreen(wxPoint(x, y))); }
 
     // Press at one point, pass through the others, release at the last one.
     void gesture(const std::vector<wxPoint>& path, int button = wxMOUSE_BTN_LEFT) {
         moveTo(path.front().x, path.front().y);
-        sim.MouseDown(button);
-        pumpFor(20);
+        kvtest::pressButton(sim, button);
         for (size_t i = 1; i < path.size(); ++i) {
             moveTo(path[i].x, path[i].y);
-            pumpFor(10);
         }
         // On a busy machine the last motion may still be on its way; a selection must have
         // reached the end of the path before the release.
@@ -101,8 +94,7 @@ class CanvasTest : public kvtest::FrameTest {
             waitFor([&] { return glm::length(model().selectionPoints.back() - end) < 1e-4f; },
                     2000);
         }
-        sim.MouseUp(button);
-        pumpFor(30);
+        kvtest::releaseButton(sim, button);
     }
 
     // Clicks on a point; successive clicks on one spot alternate by a few pixels so the toolkit
@@ -197,16 +189,14 @@ TEST_F(CanvasTest, ClicksOnAtomsSelectExtendAndShrink) {
     const wxPoint a = at(-200, 0), b = at(0, 0), c = at(200, 0);
     placeAtoms({a, b, c});
     // Ctrl with nothing selected: a plain selection.
-    sim.KeyDown(WXK_CONTROL);
-    pumpFor(20);
+    kvtest::pressKey(sim, WXK_CONTROL);
     clickExpect(a.x, a.y, "Selected C");
     clickExpect(b.x, b.y, "Added C to the selection");
     clickExpect(c.x, c.y, "Added C to the selection");
     EXPECT_EQ(model().getSelectedCount(), 3u);
     clickExpect(b.x, b.y, "Removed C from the selection");
     EXPECT_FALSE(model().isSelected(model().atoms[1]));
-    sim.KeyUp(WXK_CONTROL);
-    pumpFor(20);
+    kvtest::releaseKey(sim, WXK_CONTROL);
 
     // Two selected, click an unselected one: it alone is selected; no bond is made.
     clickExpect(b.x, b.y, "Selected C");
@@ -270,7 +260,7 @@ TEST_F(CanvasTest, TenPixelsSeparateAClickFromADrag) {
         gesture(path);
         if (c.click)
             ++atoms;
-        pumpFor(50);
+        pump();
         const wxPoint last = c.path.back();
         EXPECT_EQ(model().atoms.size(), atoms) << last.x << "," << last.y;
         EXPECT_EQ(statusText(), c.click ? "Added C" : "") << last.x << "," << last.y;
@@ -327,11 +317,9 @@ TEST_F(CanvasTest, DraggingMovesTheAtomOrTheWholeSelection) {
     // as far as a new atom placed by the same distance lies from the first one.
     clickExpect(dropped.x, dropped.y, "Selected C");
     EXPECT_TRUE(model().isSelected(model().atoms[0]));
-    sim.KeyDown(WXK_CONTROL);
-    pumpFor(20);
+    kvtest::pressKey(sim, WXK_CONTROL);
     clickExpect(b.x, b.y, "Added C to the selection");
-    sim.KeyUp(WXK_CONTROL);
-    pumpFor(20);
+    kvtest::releaseKey(sim, WXK_CONTROL);
     const glm::vec3 a1 = position(0);
     gesture({b, b + wxPoint(0, u(40)), b + wxPoint(0, u(80))});
     glm::vec3 moved = position(1) - b0;
@@ -370,11 +358,9 @@ TEST_F(CanvasTest, DragsAreUndoableMoves) {
     // Two selected atoms dragged together are one step.
     kvtest::command(wxID_SELECTALL);
     clickExpect(c.x, c.y, "Selected 1 bonded atoms");
-    sim.KeyDown(WXK_CONTROL);
-    pumpFor(20);
+    kvtest::pressKey(sim, WXK_CONTROL);
     clickExpect(b.x, b.y, "Added C to the selection");
-    sim.KeyUp(WXK_CONTROL);
-    pumpFor(20);
+    kvtest::releaseKey(sim, WXK_CONTROL);
     gesture({b, b + wxPoint(0, -u(30)), b + wxPoint(0, -u(60))});
     EXPECT_EQ(entries(), 5u);
     const glm::vec3 b1 = position(1), c1 = position(2);
@@ -407,16 +393,12 @@ TEST_F(CanvasTest, AtomThatLeavesDuringItsDragIsLeftAlone) {
     placeAtoms({a, b});
     f->SetStatusText("");
     moveTo(a.x, a.y);
-    sim.MouseDown();
-    pumpFor(20);
+    kvtest::pressButton(sim);
     moveTo(a.x + u(30), a.y);
-    pumpFor(20);
     ASSERT_TRUE(f->commandProcessor->Undo()); // takes the second atom away
     ASSERT_TRUE(f->commandProcessor->Undo()); // and the dragged one
     moveTo(a.x + u(60), a.y);
-    pumpFor(20);
-    sim.MouseUp();
-    pumpFor(100);
+    kvtest::releaseButton(sim);
     EXPECT_TRUE(model().atoms.empty());
     EXPECT_EQ(f->commandProcessor->GetCurrentCommand(), nullptr);
     EXPECT_EQ(entries(), 2u); // the two undone additions, nothing else
@@ -446,17 +428,13 @@ TEST_F(CanvasTest, RectangleSelectionWithShiftAndCtrl) {
     EXPECT_EQ(selected(), "11000");
     rect(3, 3);
     EXPECT_EQ(selected(), "00010"); // no modifier: replaces
-    sim.KeyDown(WXK_SHIFT);
-    pumpFor(20);
+    kvtest::pressKey(sim, WXK_SHIFT);
     rect(0, 1);
-    sim.KeyUp(WXK_SHIFT);
-    pumpFor(20);
+    kvtest::releaseKey(sim, WXK_SHIFT);
     EXPECT_EQ(selected(), "11010"); // Shift: adds
-    sim.KeyDown(WXK_CONTROL);
-    pumpFor(20);
+    kvtest::pressKey(sim, WXK_CONTROL);
     rect(1, 3);
-    sim.KeyUp(WXK_CONTROL);
-    pumpFor(20);
+    kvtest::releaseKey(sim, WXK_CONTROL);
     EXPECT_EQ(selected(), "10000"); // Ctrl: removes
     EXPECT_EQ(statusText(), "");    // selections by dragging say nothing
     EXPECT_EQ(entries(), 5u);
@@ -476,11 +454,9 @@ TEST_F(CanvasTest, FreeFormSelectionFollowsTheOutline) {
     EXPECT_GE(model().selectionPoints.size(), 5u);
 
     // A rectangle over the same corners would have taken the top atom as well.
-    sim.KeyDown(WXK_SHIFT);
-    pumpFor(20);
+    kvtest::pressKey(sim, WXK_SHIFT);
     gesture({at(-160, -200), at(-40, -200), at(-40, -100), at(-160, -100)});
-    sim.KeyUp(WXK_SHIFT);
-    pumpFor(20);
+    kvtest::releaseKey(sim, WXK_SHIFT);
     EXPECT_EQ(model().getSelectedCount(), 3u);
     kvtest::command(ID_SELECT_FREEFORM);
 }
@@ -500,7 +476,7 @@ TEST_F(CanvasTest, RightClickDeletesTheAtomUnderThePointer) {
     // On empty space nothing happens.
     f->SetStatusText("");
     click(cx, at(0, 150).y, wxMOUSE_BTN_RIGHT);
-    pumpFor(100);
+    pump();
     EXPECT_EQ(statusText(), "");
     EXPECT_EQ(model().atoms.size(), 1u);
 
@@ -515,13 +491,10 @@ TEST_F(CanvasTest, SecondButtonIsIgnoredWhileOneIsHeld) {
     placeAtoms({a});
     f->SetStatusText("");
     moveTo(a.x, a.y);
-    sim.MouseDown(wxMOUSE_BTN_LEFT);
-    pumpFor(20);
-    sim.MouseDown(wxMOUSE_BTN_RIGHT);
-    pumpFor(20);
-    sim.MouseUp(wxMOUSE_BTN_RIGHT);
-    pumpFor(20);
-    sim.MouseUp(wxMOUSE_BTN_LEFT);
+    kvtest::pressButton(sim, wxMOUSE_BTN_LEFT);
+    kvtest::pressButton(sim, wxMOUSE_BTN_RIGHT);
+    kvtest::releaseButton(sim, wxMOUSE_BTN_RIGHT);
+    kvtest::releaseButton(sim, wxMOUSE_BTN_LEFT);
     EXPECT_TRUE(waitFor([&] { return statusText() == "Selected C"; }, 3000)) << statusText();
     EXPECT_EQ(model().atoms.size(), 1u);
 }
@@ -560,7 +533,7 @@ TEST_F(CanvasTest, WheelZoomsTheView) {
         event.m_wheelRotation = rotation;
         event.m_wheelDelta = 120;
         canvas->ProcessWindowEvent(event);
-        pumpFor(50);
+        pump();
     };
     wheel(-240); // two notches in: 1.3 squared larger
     clickExpect(cx + int(std::lround(u(150) * 1.69)), cy, "Selected C");
@@ -574,10 +547,8 @@ TEST_F(CanvasTest, CaptureLossEndsTheGesture) {
     placeAtoms({at(0, 0)});
     f->SetStatusText("");
     moveTo(at(-100, -100).x, at(-100, -100).y);
-    sim.MouseDown();
-    pumpFor(20);
+    kvtest::pressButton(sim);
     moveTo(at(100, 100).x, at(100, 100).y);
-    pumpFor(20);
     ASSERT_TRUE(model().isMultiSelection());
     wxMouseCaptureLostEvent lost(canvas->GetId());
     lost.SetEventObject(canvas);
@@ -586,8 +557,7 @@ TEST_F(CanvasTest, CaptureLossEndsTheGesture) {
     if (canvas->HasCapture()) // the toolkit had not really lost it
         canvas->ReleaseMouse();
     moveTo(at(-100, -100).x, at(-100, -100).y);
-    sim.MouseUp();
-    pumpFor(100);
+    kvtest::releaseButton(sim);
     EXPECT_EQ(model().getSelectedCount(), 0u);
     EXPECT_EQ(model().atoms.size(), 1u);
     EXPECT_EQ(statusText(), "");
@@ -598,11 +568,9 @@ TEST_F(CanvasTest, AtomUndoneDuringAPressIsNotSelected) {
     placeAtoms({at(0, 0)});
     f->SetStatusText("");
     moveTo(cx, cy);
-    sim.MouseDown();
-    pumpFor(20);
+    kvtest::pressButton(sim);
     ASSERT_TRUE(f->commandProcessor->Undo());
-    sim.MouseUp();
-    pumpFor(100);
+    kvtest::releaseButton(sim);
     EXPECT_TRUE(model().atoms.empty());
     EXPECT_EQ(model().getSelectedCount(), 0u);
     EXPECT_EQ(statusText(), "");
@@ -658,7 +626,9 @@ TEST_F(CanvasTest, EditingWhileShapingRuns) {
     clickExpect(empty.x, empty.y, "Deselected all");
     clickExpect(now.x, now.y, "Deleted C", wxMOUSE_BTN_RIGHT);
     EXPECT_EQ(model().atoms.size(), 2u);
-    pumpFor(200);
+    const glm::vec3 kept = position(0);
+    EXPECT_TRUE(kvtest::eventually([&] { return position(0) != kept; },
+                                   "shaping to go on moving the molecule"));
 
     kvtest::command(ID_TOOL_SHAPING);
     EXPECT_EQ(statusText(), "Shaping stopped");
@@ -678,14 +648,14 @@ TEST_F(CanvasTest, SizeChangesReachTheMainWindow) {
     EXPECT_TRUE(waitFor([&] { return seen > 0; }, 3000));
     f->Unbind(EVT_CANVAS_SIZE, count);
     f->SetSize(size);
-    pumpFor(100);
+    pump();
 }
 
 // The screenshot is the drawn panel at the display's full resolution: its size, the background
 // colour and an atom in the middle.
 TEST_F(CanvasTest, ScreenshotHoldsThePicture) {
     placeAtoms({{cx, cy}});
-    pumpFor(100);
+    pump();
     const double s = scale();
     const int x = int(cx * s), y = int(cy * s);
     for (const char* ext : {"png", "bmp"}) {

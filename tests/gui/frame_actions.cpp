@@ -219,7 +219,7 @@ TEST_F(FrameActions, TextDialogOpensAtItsSizeCentredOnTheMainWindow) {
     // Resizing keeps the text filling the space above the centred OK button.
     dialog.SetSize(800, 500);
     dialog.Show();
-    pumpFor(100);
+    ASSERT_TRUE(eventually([&] { return dialog.IsShownOnScreen(); }, "the dialog to show"));
     wxTextCtrl* text = nullptr;
     wxWindow* ok = dialog.FindWindow(wxID_OK);
     for (wxWindow* child : dialog.GetChildren()) {

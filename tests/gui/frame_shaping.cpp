@@ -128,7 +128,9 @@ TEST(FrameClose, ClosingWhileShapingStopsTheWorkerFirst) {
     Frame* f = openFrame(fixture("ethanol.kv"));
     command(ID_TOOL_SHAPING);
     ASSERT_TRUE(f->shaping->isRunning());
-    pumpFor(50);
+    const std::vector<glm::vec3> before = positions(*f->model);
+    EXPECT_TRUE(
+        eventually([&] { return positions(*f->model) != before; }, "shaping to move atoms"));
     closeFrame(); // must neither hang nor crash
     EXPECT_EQ(frame(), nullptr);
     EXPECT_TRUE(wxConfigBase::Get()->HasEntry("/frame/maximized"));

@@ -106,7 +106,9 @@ TEST_F(ShapingHistory, EditsDuringARunKeepTheirOrderAndNewAtomsStayOut) {
     ASSERT_TRUE(waitFor([&] { return positions(*f->model) != start; }, 10000));
     auto added = KV::Atom::create(f->model->findElementByName("C"), {20.0f, 20.0f, 20.0f});
     ASSERT_TRUE(f->submit(new AddAtomCommand(f->model, added), true));
-    pumpFor(50);
+    // The run goes on after the edit.
+    const std::vector<glm::vec3> edited = positions(*f->model);
+    EXPECT_TRUE(eventually([&] { return positions(*f->model) != edited; }, "the run to go on"));
     command(ID_TOOL_SHAPING);
     EXPECT_EQ(history(f), (std::vector<std::string>{"Load", "Add atom", "Shaping"}));
 

@@ -1,5 +1,6 @@
 // What the tool windows show and send: the elements grid, the insert slots, the controls
 // table and the shaping controls, each against the real main window.
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -452,7 +453,13 @@ TEST_F(ShapingWindowTest, ClosingTheWindowWhileShapingRunsKeepsTheWorkerConsiste
     click(w->shapingButton);
     ASSERT_TRUE(f->shaping->isRunning());
     w->Close();
-    kvtest::pumpFor(50); // energy events arrive with no window to show them
+    // Energy events arrive with no window to show them while the atoms go on moving.
+    auto first = [&] {
+        std::lock_guard lock(f->model->mutex);
+        return f->model->atoms[0]->position;
+    };
+    const glm::vec3 closed = first();
+    EXPECT_TRUE(kvtest::eventually([&] { return first() != closed; }, "shaping to go on"));
     w = open<ShapingWindow>(f, ID_WINDOW_SHAPING);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->shapingButton->GetLabel(), "Stop") << "a new window shows the running worker";

@@ -18,6 +18,7 @@
 #include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 
 #include "gui/support/GuiTest.h"
 #include "ui/TextDialog.h"
@@ -107,6 +108,79 @@ bool waitFor(const std::function<bool()>& cond, int timeoutMs) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+::testing::AssertionResult eventually(const std::function<bool()>& cond, const std::string& what,
+                                      int timeoutMs) {
+    if (waitFor(cond, timeoutMs)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "gave up after " << timeoutMs << " ms waiting for " << what;
+}
+
+namespace {
+
+// Waits for the X server's state, then handles what it sent before. Asking the server is a
+// round trip, and the server sends the events an input caused before its answer, so once the
+// state shows, those events are in the toolkit's queue.
+void awaitInput(const std::function<bool()>& serverState, const std::string& what) {
+    EXPECT_TRUE(eventually(serverState, what, 5000));
+    pump();
+}
+
+bool buttonDown(const wxMouseState& state, int button) {
+    switch (button) {
+    case wxMOUSE_BTN_LEFT:
+        return state.LeftIsDown();
+    case wxMOUSE_BTN_MIDDLE:
+        return state.MiddleIsDown();
+    case wxMOUSE_BTN_RIGHT:
+        return state.RightIsDown();
+    default:
+        return false;
+    }
+}
+
+std::string buttonName(int button) {
+    return button == wxMOUSE_BTN_LEFT ? "left" : button == wxMOUSE_BTN_RIGHT ? "right" : "middle";
+}
+
+} // namespace
+
+void movePointer(wxUIActionSimulator& sim, wxPoint screen) {
+    sim.MouseMove(screen);
+    awaitInput(
+        [&] {
+            const wxPoint at = wxGetMousePosition();
+            return std::abs(at.x - screen.x) <= 1 && std::abs(at.y - screen.y) <= 1;
+        },
+        "the pointer to reach (" + std::to_string(screen.x) + ", " + std::to_string(screen.y) +
+            ")");
+}
+
+void pressButton(wxUIActionSimulator& sim, int button) {
+    sim.MouseDown(button);
+    awaitInput([&] { return buttonDown(wxGetMouseState(), button); },
+               "the " + buttonName(button) + " button to go down");
+}
+
+void releaseButton(wxUIActionSimulator& sim, int button) {
+    sim.MouseUp(button);
+    awaitInput([&] { return !buttonDown(wxGetMouseState(), button); },
+               "the " + buttonName(button) + " button to come up");
+}
+
+void pressKey(wxUIActionSimulator& sim, int key) {
+    sim.KeyDown(key);
+    awaitInput([&] { return wxGetKeyState(static_cast<wxKeyCode>(key)); },
+               "key " + std::to_string(key) + " to go down");
+}
+
+void releaseKey(wxUIActionSimulator& sim, int key) {
+    sim.KeyUp(key);
+    awaitInput([&] { return !wxGetKeyState(static_cast<wxKeyCode>(key)); },
+               "key " + std::to_string(key) + " to come up");
 }
 
 Frame* openFrame(const std::string& fileToLoad, bool firstStart) {

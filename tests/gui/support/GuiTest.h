@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
+#include <wx/uiaction.h>
 
 #include "app/App.h"
 #include "ui/Frame.h"
@@ -38,6 +39,21 @@ void pump();
 void pumpFor(int milliseconds);
 // Pumps until cond() is true; false when it is still false after the timeout.
 bool waitFor(const std::function<bool()>& cond, int timeoutMs = 10000);
+// The same as a test condition: pumps until cond() is true, or fails saying what did not happen
+// in time. Use it as EXPECT_TRUE(eventually(...)) or ASSERT_TRUE(eventually(...)); a wait with a
+// deadline instead of a fixed pause, so a busy machine only makes the test slower.
+::testing::AssertionResult eventually(const std::function<bool()>& cond, const std::string& what,
+                                      int timeoutMs = 10000);
+
+// ---- simulated input ----
+// Each returns once the X server has taken the input (the pointer is there, the button or key
+// is down or up, as the program itself would read it) and the toolkit has handled the events it
+// caused; a test fails when that does not happen in time.
+void movePointer(wxUIActionSimulator& sim, wxPoint screen);
+void pressButton(wxUIActionSimulator& sim, int button = wxMOUSE_BTN_LEFT);
+void releaseButton(wxUIActionSimulator& sim, int button = wxMOUSE_BTN_LEFT);
+void pressKey(wxUIActionSimulator& sim, int key);
+void releaseKey(wxUIActionSimulator& sim, int key);
 
 // ---- reading the window ----
 
