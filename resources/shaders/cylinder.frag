@@ -5,12 +5,18 @@
 
 layout(constant_id = 0) const int SAMPLES = 1;
 
+// The quad lies at the front of the surface, so the surface's depth is never less than the
+// quad's: the depth test can still leave out hidden pixels before they are shaded.
+layout(depth_greater) out float gl_FragDepth;
+
 layout(location = 0) in vec2 fragPoint;
 layout(location = 1) flat in vec3 fragColor;
 layout(location = 2) flat in vec3 fragStart;
 layout(location = 3) flat in vec4 fragAxis;
 layout(location = 4) flat in float fragRadius;
 layout(location = 5) flat in vec2 fragDepth;
+layout(location = 6) in vec2 fragOnQuad;
+layout(location = 7) flat in vec2 fragStraight;
 
 layout(location = 0) out vec4 outColor;
 
@@ -67,7 +73,12 @@ void main() {
     bool centre = hit(fragPoint, z, n);
     int first = SAMPLES == 1 ? 0 : SAMPLES == 2 ? 1 : SAMPLES == 4 ? 3 : SAMPLES == 8 ? 7 : -1;
     int mask = 0;
-    if (first < 0) {
+    // Well inside the straight part of the outline every sample is covered: most pixels of a
+    // bond need no test of their own samples.
+    float pixel = max(length(dx), length(dy));
+    bool inner = centre && abs(fragOnQuad.y) < fragStraight.y - pixel &&
+                 abs(fragOnQuad.x) < fragStraight.x - pixel;
+    if (first < 0 || inner) {
         mask = centre ? -1 : 0;
     } else {
         for (int s = 0; s < SAMPLES; ++s) {

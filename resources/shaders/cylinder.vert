@@ -24,6 +24,10 @@ layout(location = 2) flat out vec3 fragStart;  // camera space start of the axis
 layout(location = 3) flat out vec4 fragAxis;   // camera space unit axis, length
 layout(location = 4) flat out float fragRadius;
 layout(location = 5) flat out vec2 fragDepth; // window depth = z * x + y
+// Where the pixel lies on the quad: along the axis from the middle and across it, camera space
+// units, and how far along the outline is straight (the ends' ellipses left out).
+layout(location = 6) out vec2 fragOnQuad;
+layout(location = 7) flat out vec2 fragStraight; // half length, radius
 
 // Rotation by angle about axis. The axis is the unnormalised cross product of +z with the
 // direction, so it vanishes for directions along z: no turn for +z, a half turn for -z.
@@ -64,4 +68,6 @@ void main() {
     fragAxis = vec4(dir, len);
     fragRadius = radius;
     fragDepth = vec2(ubo.proj[2][2], ubo.proj[3][2]);
+    fragOnQuad = vec2(inPos.x * (0.5 * shown + radius), inPos.y * radius);
+    fragStraight = vec2(0.5 * shown - radius * abs(dir.z), radius);
 }

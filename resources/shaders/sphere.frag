@@ -4,6 +4,10 @@
 
 layout(binding = 1) uniform sampler2D selectedTexture;
 
+// The quad lies at the front of the surface, so the surface's depth is never less than the
+// quad's: the depth test can still leave out hidden pixels before they are shaded.
+layout(depth_greater) out float gl_FragDepth;
+
 layout(constant_id = 0) const int SAMPLES = 1;
 
 layout(location = 0) in vec2 fragOffset;
@@ -60,14 +64,21 @@ void main() {
     // Slopes first: everything below may leave the pixel out.
     vec2 dx = dFdx(fragOffset);
     vec2 dy = dFdy(fragOffset);
-    vec2 uv = patternCoord(n);
-    // The longitude jumps from 1 to 0 behind the seam: take the slopes from a copy that does
-    // not, so the seam picks no coarse mip level.
-    vec2 gx = dFdx(uv), gy = dFdy(uv);
-    vec2 sx = dFdx(vec2(fract(uv.x + 0.5), uv.y)), sy = dFdy(vec2(fract(uv.x + 0.5), uv.y));
-    if (abs(sx.x) + abs(sy.x) < abs(gx.x) + abs(gy.x)) {
-        gx = sx;
-        gy = sy;
+    // Only selected atoms carry the pattern (the same for the whole quad, so its slopes are
+    // well defined).
+    vec2 uv = vec2(0.0), gx = vec2(0.0), gy = vec2(0.0);
+    if (fragSelected == 1u) {
+        uv = patternCoord(n);
+        // The longitude jumps from 1 to 0 behind the seam: take the slopes from a copy that
+        // does not, so the seam picks no coarse mip level.
+        gx = dFdx(uv);
+        gy = dFdy(uv);
+        vec2 seam = vec2(fract(uv.x + 0.5), uv.y);
+        vec2 sx = dFdx(seam), sy = dFdy(seam);
+        if (abs(sx.x) + abs(sy.x) < abs(gx.x) + abs(gy.x)) {
+            gx = sx;
+            gy = sy;
+        }
     }
 
     // Each sample of the pixel is covered where it lies inside the outline.
