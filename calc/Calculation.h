@@ -37,8 +37,9 @@ struct Request {
     Method method = Method::GFN2;
     std::string solvent; // implicit solvent by name ("water"); empty for the gas phase
     Task task = Task::Optimise;
-    // SCF iterations allowed; 0 leaves the program's own limit.
+    // SCF iterations and optimisation cycles allowed; 0 leaves the program's own limit.
     int scfIterations = 0;
+    int optimisationCycles = 0;
     // Keeps the program's folder (its inputs and outputs) after the run.
     bool keepFolder = false;
 };

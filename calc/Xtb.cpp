@@ -318,6 +318,8 @@ std::vector<std::string> Xtb::arguments(const Request& request, const std::strin
         args.push_back("--ohess");
     if (request.scfIterations > 0)
         args.insert(args.end(), {"--iterations", std::to_string(request.scfIterations)});
+    if (request.optimisationCycles > 0 && request.task != Task::Charges)
+        args.insert(args.end(), {"--cycles", std::to_string(request.optimisationCycles)});
     return args;
 }
 
@@ -427,8 +429,21 @@ Outcome Xtb::run(const Request& request, ThreadJob& job) const {
 
     if (optimising) {
         std::error_code ec;
-        if (std::filesystem::exists(folder.file("NOT_CONVERGED"), ec))
-            fail("The geometry optimisation did not converge", said);
+        // xtb ends normally after an optimisation that ran out of cycles, and writes its last
+        // geometry as if it were the optimum: only its output says otherwise.
+        const size_t notConverged = output.find("FAILED TO CONVERGE GEOMETRY OPTIMIZATION");
+        if (notConverged != std::string::npos ||
+            std::filesystem::exists(folder.file("NOT_CONVERGED"), ec)) {
+            std::string line;
+            if (notConverged != std::string::npos) {
+                const size_t start = output.rfind('\n', notConverged);
+                const size_t end = output.find('\n', notConverged);
+                line = trimmed(
+                    output.substr(start == std::string::npos ? 0 : start + 1,
+                                  end == std::string::npos ? std::string::npos : end - start - 1));
+            }
+            fail("The geometry optimisation did not converge", line.empty() ? said : line);
+        }
         std::vector<QC::Frame> final = readFrames(folder.file("xtbopt.xyz"), atoms);
         if (final.empty())
             fail("xtb wrote no optimised geometry", said);

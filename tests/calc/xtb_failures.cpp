@@ -47,24 +47,30 @@ TEST(XtbFailures, SayWhy) {
         int multiplicity;
         const char* solvent;
         int iterations;
+        int cycles;
         const char* expected;
         bool needsXtb;
     };
     const Case cases[] = {
         // xtb itself runs odd electrons as a singlet without a word; Korvane refuses.
-        {"odd electrons in a singlet", WATER, 1, 1, "", 0, "9 electrons cannot have multiplicity 1",
-         false},
-        {"even electrons in a doublet", WATER, 0, 2, "", 0, "cannot have multiplicity 2", false},
-        {"more unpaired electrons than electrons", "H 0 0 0", 0, 4, "", 0,
+        {"odd electrons in a singlet", WATER, 1, 1, "", 0, 0,
+         "9 electrons cannot have multiplicity 1", false},
+        {"even electrons in a doublet", WATER, 0, 2, "", 0, 0, "cannot have multiplicity 2", false},
+        {"more unpaired electrons than electrons", "H 0 0 0", 0, 4, "", 0, 0,
          "needs 3 unpaired electrons, but there are only 1", false},
-        {"no electrons left", "H 0 0 0", 2, 1, "", 0, "fewer than no electrons", false},
-        {"no atoms", "", 0, 1, "", 0, "no atoms", false},
+        {"no electrons left", "H 0 0 0", 2, 1, "", 0, 0, "fewer than no electrons", false},
+        {"no atoms", "", 0, 1, "", 0, 0, "no atoms", false},
         // xtb crashes on elements beyond radon; Korvane refuses before it runs.
-        {"element without parameters", "U 0 0 0  H 0 0 1.9", 0, 2, "", 0,
+        {"element without parameters", "U 0 0 0  H 0 0 1.9", 0, 2, "", 0, 0,
          "GFN2-xTB has no parameters for Uranium (element 92)", false},
-        {"unknown solvent", WATER, 0, 1, "syrup", 0, "solvent: 'syrup' is not parametrized", true},
-        {"SCF not converged", WATER, 0, 1, "", 2,
+        {"unknown solvent", WATER, 0, 1, "syrup", 0, 0, "solvent: 'syrup' is not parametrized",
+         true},
+        {"SCF not converged", WATER, 0, 1, "", 2, 0,
          "scf: Self consistent charge iterator did not converge", true},
+        // xtb ends normally and writes its last geometry as the optimum.
+        {"optimisation not converged", WATER, 0, 1, "", 0, 1,
+         "did not converge:\n*** FAILED TO CONVERGE GEOMETRY OPTIMIZATION IN 1 ITERATIONS ***",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,6 +82,7 @@ TEST(XtbFailures, SayWhy) {
         request.multiplicity = c.multiplicity;
         request.solvent = c.solvent;
         request.scfIterations = c.iterations;
+        request.optimisationCycles = c.cycles;
         request.task = Task::Optimise;
         EXPECT_THAT(failureOf(Xtb(), request), HasSubstr(c.expected));
         EXPECT_TRUE(scratch.leftovers().empty());
