@@ -11,6 +11,7 @@
 #include "ui/FrameCalculation.h"
 #include "ui/FrameChemistry.h"
 #include "ui/Preferences.h"
+#include "ui/SetGeometryDialog.h"
 
 // Each entry names only the fields it sets; the others keep their defaults on purpose.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -150,6 +151,11 @@ const std::vector<Action>& actions() {
              .key = "[",
              .help = F::HELP_EDIT_CHARGE_DOWN,
              .handler = [](F& f, E&) { f.changeCharges(-1); },
+             .enabledWhen = atomsSelected});
+        add({.id = SetGeometryDialog::ID_EDIT_SET_GEOMETRY,
+             .name = SetGeometryDialog::LABEL,
+             .help = SetGeometryDialog::HELP,
+             .handler = [](F& f, E&) { SetGeometryDialog::run(f); },
              .enabledWhen = atomsSelected});
 
         // ---- Select ----
@@ -349,7 +355,8 @@ const std::vector<MenuLayout>& menuLayout() {
          "",
          {wxID_UNDO, wxID_REDO, SEPARATOR, wxID_CUT, wxID_COPY, wxID_PASTE, SEPARATOR,
           ID_EDIT_DELETE, SEPARATOR, ID_EDIT_INSERT_SMILES, ID_EDIT_COPY_SMILES, SEPARATOR,
-          ID_EDIT_CHARGE_UP, ID_EDIT_CHARGE_DOWN}},
+          ID_EDIT_CHARGE_UP, ID_EDIT_CHARGE_DOWN, SEPARATOR,
+          SetGeometryDialog::ID_EDIT_SET_GEOMETRY}},
         {0,
          "&" + Frame::LABEL_MENU_SELECT,
          {wxID_SELECTALL, ID_SELECT_ALL_DE, SEPARATOR, ID_SELECT_FREEFORM}},
