@@ -14,6 +14,7 @@
 #include "model/Snapshot.h"
 #include "ui/ExportDialog.h"
 #include "ui/Frame.h"
+#include "ui/ResultsWindow.h"
 
 namespace {
 
@@ -70,6 +71,8 @@ void Frame::loadFile(std::string path, bool storeIt) {
         markUnchanged();
         rememberFile(path);
         setStatus(withNotes("Loaded " + getFilename(path), result));
+        // A calculation's output brings its Results window; any other file closes it.
+        ResultsWindow::show(*this, result.results);
     } else {
         setStatus("Loaded nothing");
     }

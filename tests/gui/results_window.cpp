@@ -1,0 +1,140 @@
+// The Results window of an opened calculation output: its summary and frames, previewing a frame
+// without touching the history, keeping one as a single undoable step, and playing the frames.
+#include <string>
+#include <vector>
+
+#include <glm/geometric.hpp>
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/listbox.h>
+#include <wx/stattext.h>
+
+#include "gui/support/GuiTest.h"
+#include "model/Snapshot.h"
+#include "qc/Result.h"
+#include "ui/Frame.h"
+#include "ui/ResultsWindow.h"
+
+using namespace kvtest;
+
+namespace {
+
+std::string output(const std::string& name) {
+    return std::string(KV_SOURCE_DIR) + "/../shared/qc-outputs/" + name;
+}
+
+std::vector<glm::vec3> positions(Frame& frame) {
+    return KV::takePositions(*frame.model).positions;
+}
+
+// Largest distance between matching atoms.
+double largestShift(const std::vector<glm::vec3>& a, const std::vector<glm::dvec3>& b) {
+    EXPECT_EQ(a.size(), b.size());
+    double largest = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        largest = std::max(largest, glm::distance(glm::dvec3(a[i]), b[i]));
+    return largest;
+}
+
+size_t historyEntries(Frame& frame) {
+    return frame.commandProcessor->GetCommands().GetCount();
+}
+
+} // namespace
+
+class ResultsWindowTest : public FrameTest {};
+
+TEST_F(ResultsWindowTest, OptimisationShowsSummaryAndFramesAndPreviewsWithoutChangingTheDocument) {
+    f->loadFile(output("gaussian16/dvb_gopt.out"), true);
+    ResultsWindow* window = ResultsWindow::of(f);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->IsShown());
+    const KV::QC::Result result = window->result(); // outlives the window
+
+    const std::string summary = window->summary->GetLabel().utf8_string();
+    for (const char* part : {"Gaussian", "Charge: 0", "Multiplicity: 1", "Finished normally"})
+        EXPECT_NE(summary.find(part), std::string::npos) << part << " in\n" << summary;
+
+    ASSERT_EQ(window->frameList->GetCount(), 5u);
+    EXPECT_EQ(window->frameList->GetString(0).utf8_string(),
+              "1   " + frameEnergyText(result.frames[0].energy));
+    EXPECT_NE(summary.find("Final energy: " + frameEnergyText(result.totalEnergy)),
+              std::string::npos);
+    EXPECT_EQ(window->frameList->GetSelection(), 4); // the molecule shows the final geometry
+    EXPECT_LT(largestShift(positions(*f), result.finalGeometry()), 1e-4);
+    EXPECT_FALSE(window->useButton->IsEnabled());
+
+    const size_t entries = historyEntries(*f);
+    ASSERT_TRUE(f->isModified() == false);
+    window->frameList->SetSelection(0);
+    wxCommandEvent pick(wxEVT_LISTBOX, window->frameList->GetId());
+    pick.SetEventObject(window->frameList);
+    pick.SetInt(0);
+    window->frameList->GetEventHandler()->ProcessEvent(pick);
+    EXPECT_EQ(window->shownFrame(), 0);
+    EXPECT_LT(largestShift(positions(*f), result.frames[0].positions), 1e-4);
+    EXPECT_GT(largestShift(positions(*f), result.finalGeometry()), 1e-3);
+    EXPECT_FALSE(f->isModified());
+    EXPECT_EQ(historyEntries(*f), entries);
+    EXPECT_EQ(title().front(), 'd'); // no unsaved-changes mark
+    EXPECT_TRUE(window->useButton->IsEnabled());
+
+    // Closing the window puts back the geometry the document has.
+    window->Close();
+    pump();
+    EXPECT_EQ(ResultsWindow::of(f), nullptr);
+    EXPECT_LT(largestShift(positions(*f), result.finalGeometry()), 1e-4);
+    EXPECT_FALSE(f->isModified());
+}
+
+TEST_F(ResultsWindowTest, UseThisGeometryIsOneUndoStep) {
+    f->loadFile(output("orca5/dvb_gopt.out"), true);
+    ResultsWindow* window = ResultsWindow::of(f);
+    ASSERT_NE(window, nullptr);
+    const KV::QC::Result result = window->result(); // outlives the window
+    ASSERT_GT(result.frames.size(), 2u);
+
+    const size_t entries = historyEntries(*f);
+    ASSERT_TRUE(window->showFrame(1));
+    ASSERT_TRUE(window->showFrame(0)); // several previews are still one step
+    ASSERT_TRUE(window->useShownGeometry());
+    EXPECT_EQ(historyEntries(*f), entries + 1);
+    EXPECT_TRUE(f->isModified());
+    EXPECT_FALSE(window->previewing());
+    EXPECT_LT(largestShift(positions(*f), result.frames[0].positions), 1e-4);
+
+    ASSERT_TRUE(f->commandProcessor->Undo());
+    EXPECT_LT(largestShift(positions(*f), result.finalGeometry()), 1e-4);
+    EXPECT_FALSE(f->isModified());
+    ASSERT_TRUE(f->commandProcessor->Redo());
+    EXPECT_LT(largestShift(positions(*f), result.frames[0].positions), 1e-4);
+
+    // A kept geometry stays when the window closes.
+    window->Close();
+    pump();
+    EXPECT_LT(largestShift(positions(*f), result.frames[0].positions), 1e-4);
+}
+
+TEST_F(ResultsWindowTest, PlayStepsThroughTheFramesAndStopsAtTheLast) {
+    f->loadFile(output("gaussian16/dvb_gopt.out"), true);
+    ResultsWindow* window = ResultsWindow::of(f);
+    ASSERT_NE(window, nullptr);
+    window->play(true);
+    EXPECT_TRUE(window->playing());
+    EXPECT_EQ(window->playButton->GetLabel().utf8_string(), ResultsWindow::LABEL_PAUSE);
+    EXPECT_TRUE(eventually([&] { return window->shownFrame() == 2; }, "the third frame shown"));
+    EXPECT_TRUE(eventually([&] { return !window->playing(); }, "playing stops at the end"));
+    EXPECT_EQ(window->shownFrame(), 4);
+    EXPECT_EQ(window->playButton->GetLabel().utf8_string(), ResultsWindow::LABEL_PLAY);
+    EXPECT_FALSE(f->isModified());
+}
+
+TEST_F(ResultsWindowTest, PlainMoleculeFileClosesTheWindow) {
+    f->loadFile(output("gaussian16/dvb_sp.out"), true);
+    ASSERT_NE(ResultsWindow::of(f), nullptr);
+    EXPECT_EQ(ResultsWindow::of(f)->frameList->GetCount(), 1u);
+    EXPECT_FALSE(ResultsWindow::of(f)->playButton->IsEnabled());
+    f->loadFile(fixture("formats/two-records.sdf"), true);
+    pump();
+    EXPECT_EQ(ResultsWindow::of(f), nullptr);
+}
