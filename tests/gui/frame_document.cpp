@@ -2,6 +2,7 @@
 // changes are closed, File > Open Recent across starts, and files dropped on the window.
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -288,9 +289,15 @@ TEST_F(FrameDocument, RunningShapingCountsAsAChange) {
     f->loadFile(path, true);
     command(ID_TOOL_SHAPING);
     ASSERT_TRUE(f->shaping->isRunning());
-    pumpFor(200);
     EXPECT_TRUE(f->isModified());
     EXPECT_EQ(title(), "*shaped.kv - Korvane");
+    // The bond is being pulled in, so a save below has something new to write.
+    EXPECT_TRUE(eventually(
+        [&] {
+            std::lock_guard lock(f->model->mutex);
+            return f->model->atoms[1]->position.x != 3.0f;
+        },
+        "shaping to move the atoms"));
 
     // Cancel leaves shaping running.
     clearDialogs();

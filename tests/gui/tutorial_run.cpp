@@ -39,13 +39,13 @@ class TutorialRun : public kvtest::FrameTest {
     std::string step() { return shown().substr(0, shown().find(' ')); }
 
     void clickAt(wxPoint screen) {
+        // Picking reads the last drawn frame: a screenshot waits for one of the molecule as it
+        // is now.
+        f->canvas->saveScreenshot(kvtest::tempDir() + "/tutorial.png");
         wxUIActionSimulator sim;
-        sim.MouseMove(screen);
-        kvtest::pumpFor(30);
-        sim.MouseDown();
-        kvtest::pumpFor(30);
-        sim.MouseUp();
-        kvtest::pumpFor(60);
+        kvtest::movePointer(sim, screen);
+        kvtest::pressButton(sim);
+        kvtest::releaseButton(sim);
     }
 
     // A point of the drawing area, relative to its centre.
@@ -97,7 +97,8 @@ TEST_F(TutorialRun, EtheneFromFirstClickToLastStep) {
     kvtest::command(ID_WINDOW_SHAPING);
     auto* shapingWindow = dynamic_cast<ShapingWindow*>(f->getWindow(ID_WINDOW_SHAPING));
     ASSERT_NE(shapingWindow, nullptr);
-    kvtest::pumpFor(100);
+    ASSERT_TRUE(kvtest::eventually([&] { return shapingWindow->IsShownOnScreen(); },
+                                   "the shaping window to show"));
     clickButton(shapingWindow->shapingButton);
     ASSERT_TRUE(f->shaping->isRunning()) << "the Start button was not hit";
     EXPECT_EQ(step(), "[7/8]") << "starting shaping does not advance";
