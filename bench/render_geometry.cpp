@@ -30,7 +30,9 @@ std::unique_ptr<KV::Model> makeModel(const KV::Settings& settings, int atomCount
     }
     for (int i = 0; i < atomCount; ++i) {
         const int order = (doubleEvery > 0 && i % doubleEvery == 0) ? 2 : 1;
-        model->addBond(atoms[i], atoms[(i + 1) % atomCount], order);
+        // Straight into the list: the ring's bonds are valid by construction, and adding them one
+        // by one checks each against all the others.
+        model->bonds.push_back(KV::Bond::create(atoms[i], atoms[(i + 1) % atomCount], order));
     }
     for (int i = 0; i < atomCount; i += 3)
         model->selectAtom(atoms[i], true);
