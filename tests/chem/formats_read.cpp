@@ -121,7 +121,10 @@ TEST(FormatsRead, BondsTheRulesRefuseAreLeftOutAndCounted) {
 
 // Malformed input of every kind is refused with a reason, quickly, and never half-read.
 TEST(FormatsRead, MalformedFilesAreRefusedWithAReason) {
+    // The limits the counts below are measured against, whatever the defaults are.
     KV::Settings settings;
+    settings.maxAtoms = 10000;
+    settings.maxBonds = 10000;
     auto model = kvchem::programModel(settings);
     const std::string counts = "\n  x\n\n";
     struct Case {
