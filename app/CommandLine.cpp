@@ -26,7 +26,9 @@ enum class Option {
     Clean,
     Optimise,
     Solvent,
-    Frequencies
+    Frequencies,
+    Orbital,
+    Grid
 };
 
 struct OptionInfo {
@@ -59,6 +61,11 @@ const OptionInfo OPTIONS[] = {
      "Implicit solvent (ALPB) of the optimisation, as xtb names it: water, methanol, ..."},
     {Option::Frequencies, 0, "frequencies", "", 0,
      "Compute the vibrations at the optimised geometry; a .cjson OUTPUT keeps them."},
+    {Option::Orbital, 0, "orbital", "homo|lumo|N|density", 1,
+     "The orbital (N from 1) or the electron density that a .cube OUTPUT holds, evaluated "
+     "from the orbitals of INPUT."},
+    {Option::Grid, 0, "grid", "coarse|medium|fine", 1,
+     "How finely the grid of --orbital samples the molecule (medium unless given)."},
 };
 
 const OptionInfo* findLong(const std::string& name) {
@@ -189,6 +196,19 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
         case Option::Frequencies:
             line.frequencies = true;
             break;
+        case Option::Orbital:
+            line.orbital = values[0];
+            if (values[0] != "homo" && values[0] != "lumo" && values[0] != "density" &&
+                !(toInt(values[0]) && *toInt(values[0]) >= 1)) {
+                fail("'" + values[0] + "' is not an orbital of option 'orbital'.");
+            }
+            break;
+        case Option::Grid:
+            line.grid = values[0];
+            if (values[0] != "coarse" && values[0] != "medium" && values[0] != "fine") {
+                fail("'" + values[0] + "' is not a grid of option 'grid'.");
+            }
+            break;
         }
     };
 
@@ -235,13 +255,17 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
                                (info.option == Option::Clean && line.clean) ||
                                (info.option == Option::Optimise && line.optimise) ||
                                (info.option == Option::Solvent && line.solvent) ||
-                               (info.option == Option::Frequencies && line.frequencies);
+                               (info.option == Option::Frequencies && line.frequencies) ||
+                               (info.option == Option::Orbital && line.orbital) ||
+                               (info.option == Option::Grid && line.grid);
             if (given) {
                 fail(std::string("Option '") + info.longName + "' is used only with --convert.");
             }
         }
     } else if (!line.files.empty()) {
         fail("Unexpected parameter '" + line.files.front() + "' with --convert.");
+    } else if (line.grid && !line.orbital) {
+        fail("Option 'grid' is used only with --orbital.");
     } else if (!line.optimise && (line.solvent || line.frequencies)) {
         fail(std::string("Option '") + (line.solvent ? "solvent" : "frequencies") +
              "' is used only with --optimise.");

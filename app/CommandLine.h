@@ -27,6 +27,10 @@ class CommandLine {
     std::optional<std::string> optimise;
     std::optional<std::string> solvent;
     bool frequencies = false;
+    // What a cube file written by --convert holds ("homo", "lumo", "density" or an orbital's
+    // number from 1) and how fine its grid is ("coarse", "medium", "fine").
+    std::optional<std::string> orbital;
+    std::optional<std::string> grid;
     // Molecule files named on the command line; the window loads the first.
     std::vector<std::string> files;
     // Why the command line cannot be used; empty when it can.

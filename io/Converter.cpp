@@ -17,6 +17,8 @@
 #include "chem/CleanUp.h"
 #include "chem/Perception.h"
 #include "chem/Smiles.h"
+#include "qc/Volume.h"
+#include "qc/Wavefunction.h"
 
 namespace KV::IO {
 
@@ -196,6 +198,8 @@ int runConverter(const std::vector<std::string>& args, const std::string& resour
     std::optional<Calc::Method> optimise;
     std::string solvent;
     bool frequencies = false;
+    std::optional<std::string> orbital;
+    QC::GridQuality grid = QC::GridQuality::Medium;
     for (size_t i = wantsConversion(args) ? 1 : 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& v) {
@@ -236,6 +240,20 @@ int runConverter(const std::vector<std::string>& args, const std::string& resour
             }
         } else if (a == "--frequencies") {
             frequencies = true;
+        } else if (a == "--orbital") {
+            if (!value(v) || v.empty()) {
+                err << "korvane: --orbital needs homo, lumo, density or a number\n";
+                return EXIT_USAGE;
+            }
+            orbital = v;
+        } else if (a == "--grid") {
+            if (!value(v) || (v != "coarse" && v != "medium" && v != "fine")) {
+                err << "korvane: --grid needs coarse, medium or fine\n";
+                return EXIT_USAGE;
+            }
+            grid = v == "coarse" ? QC::GridQuality::Coarse
+                   : v == "fine" ? QC::GridQuality::Fine
+                                 : QC::GridQuality::Medium;
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
             err << "korvane: unknown option " << a << "\n";
             return EXIT_USAGE;
@@ -319,6 +337,25 @@ int runConverter(const std::vector<std::string>& args, const std::string& resour
     options.title = read.title;
     if (!optimise)
         options.results = read.results;
+    if (orbital) {
+        // An orbital or the density of the input's wavefunction, on a grid around the molecule.
+        if (!read.results) {
+            err << input << ": the file has no orbitals\n";
+            return 1;
+        }
+        auto volume = std::make_shared<QC::Volume>();
+        std::string why;
+        std::vector<std::string> notes;
+        if (!QC::volumeOf(*read.results, *orbital, grid, *volume, why, &notes)) {
+            err << input << ": " << why << "\n";
+            return 1;
+        }
+        for (const std::string& note : notes)
+            err << input << ": note: " << note << "\n";
+        auto withVolume = std::make_shared<QC::Result>(*read.results);
+        withVolume->volume = std::move(volume);
+        options.results = std::move(withVolume);
+    }
     if (options.title.empty() && isSmilesInput(input)) {
         options.title = input.substr(SMILES_INPUT_PREFIX.size());
     } else if (options.title.empty()) {

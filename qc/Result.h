@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,8 @@
 #include <glm/vec3.hpp>
 
 namespace KV::QC {
+
+struct Volume;
 
 inline constexpr double NoValue = std::numeric_limits<double>::quiet_NaN();
 
@@ -97,6 +100,10 @@ struct Result {
 
     // Atomic partial charges by scheme, lower-case names: "mulliken", "lowdin", "hirshfeld", "apt".
     std::vector<std::pair<std::string, std::vector<double>>> partialCharges;
+
+    // A volume of values (a cube file's, or an orbital's computed for writing one); null when
+    // there is none.
+    std::shared_ptr<const Volume> volume;
 
     const std::vector<glm::dvec3>& finalGeometry() const { return frames.back().positions; }
     bool unrestricted() const { return !beta.empty(); }

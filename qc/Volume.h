@@ -21,6 +21,8 @@ struct Volume {
     // Values with the last direction fastest: point (i, j, k) at (i * counts[1] + j) * counts[2] +
     // k.
     std::vector<double> values;
+    // What the values are, for a cube file's second comment line: "orbital 8 (HOMO)", ...
+    std::string description;
 
     std::size_t size() const { return std::size_t(counts[0]) * counts[1] * counts[2]; }
     glm::dvec3 point(int i, int j, int k) const {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <thread>
 
@@ -477,6 +479,53 @@ void Wavefunction::fillDensity(Volume& volume) const {
         }
         return rho;
     });
+}
+
+bool volumeOf(const Result& result, const std::string& what, GridQuality quality, Volume& volume,
+              std::string& error, std::vector<std::string>* notes) {
+    auto w = Wavefunction::make(result, error);
+    if (!w)
+        return false;
+    if (notes)
+        notes->insert(notes->end(), w->notes().begin(), w->notes().end());
+    std::vector<glm::dvec3> atoms;
+    for (const auto& p : result.finalGeometry())
+        atoms.push_back(p * BohrPerAngstrom);
+    volume = volumeAround(atoms, gridSpacing(quality));
+    if (what == "density") {
+        w->fillDensity(volume);
+        volume.description = "electron density";
+        return true;
+    }
+    const int homo = result.alpha.homo();
+    int orbital = -1;
+    std::string label;
+    if (what == "homo" || what == "lumo") {
+        if (homo < 0) {
+            error = "the orbitals have no occupations to find the HOMO by";
+            return false;
+        }
+        orbital = what == "homo" ? homo : homo + 1;
+        label = what == "homo" ? " (HOMO)" : " (LUMO)";
+    } else {
+        int n = 0;
+        auto [end, ec] = std::from_chars(what.data(), what.data() + what.size(), n);
+        if (ec != std::errc() || end != what.data() + what.size()) {
+            error = "'" + what + "' names no orbital: give homo, lumo, density or a number from 1";
+            return false;
+        }
+        orbital = n - 1;
+    }
+    if (!w->fillOrbital(volume, orbital, false, error))
+        return false;
+    volume.description = "orbital " + std::to_string(orbital + 1) + label;
+    if (std::size_t(orbital) < result.alpha.energies.size()) {
+        char energy[64];
+        std::snprintf(energy, sizeof energy, ", energy %.6f hartree",
+                      result.alpha.energies[std::size_t(orbital)]);
+        volume.description += energy;
+    }
+    return true;
 }
 
 } // namespace KV::QC

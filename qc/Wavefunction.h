@@ -91,4 +91,11 @@ class Wavefunction {
     template <class PointFunction> void fill(Volume& volume, PointFunction f) const;
 };
 
+// The volume a cube file of `result` holds: `what` is "homo", "lumo", an orbital's number from 1
+// or "density", on a grid of the given quality around the molecule. False, with `error` set,
+// when the result has no orbitals or `what` names none of them. What was noticed about the
+// basis set goes to `notes`.
+bool volumeOf(const Result& result, const std::string& what, GridQuality quality, Volume& volume,
+              std::string& error, std::vector<std::string>* notes = nullptr);
+
 } // namespace KV::QC
