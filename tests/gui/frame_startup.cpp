@@ -61,8 +61,9 @@ TEST_F(FrameTest, StartsEmptyWithReadyStatusAndModelSummary) {
 
 TEST_F(FrameTest, MenuBarFollowsTheTable) {
     wxMenuBar* bar = f->GetMenuBar();
+    // The specified menus keep their places; Calculate comes after them.
     const std::vector<std::string> titles = {"File",  "Edit",    "Select", "View",
-                                             "Tools", "Windows", "Help"};
+                                             "Tools", "Windows", "Help",   "Calculate"};
     ASSERT_EQ(bar->GetMenuCount(), titles.size());
     for (size_t i = 0; i < titles.size(); ++i) {
         EXPECT_EQ(bar->GetMenuLabelText(i).utf8_string(), titles[i]);
