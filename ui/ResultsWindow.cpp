@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 
 #include <wx/button.h>
 #include <wx/dcbuffer.h>
+#include <wx/filedlg.h>
 #include <wx/listbox.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
 #include "interaction/PositionsCommand.h"
@@ -21,10 +27,15 @@ const std::string ResultsWindow::LABEL_TITLE = "Results";
 const std::string ResultsWindow::LABEL_PLAY = "Play";
 const std::string ResultsWindow::LABEL_PAUSE = "Pause";
 const std::string ResultsWindow::LABEL_USE_GEOMETRY = "Use This Geometry";
+const std::string ResultsWindow::LABEL_STOP_MODE = "Stop Vibration";
+const std::string ResultsWindow::LABEL_SAVE_SPECTRUM = "Save Spectrum...";
 
 namespace {
 
 const char* const WINDOW_NAME = "results";
+constexpr int ID_PLAY_TIMER = 1;
+constexpr int ID_MODE_TIMER = 2;
+constexpr double PI = 3.14159265358979323846;
 
 wxString wx(const std::string& text) {
     return wxString::FromUTF8(text);
@@ -41,6 +52,12 @@ std::string frameEnergyText(double energy) {
         return "-";
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.8f Eh", energy);
+    return buffer;
+}
+
+std::string frequencyText(double frequency) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.2f%s", std::fabs(frequency), frequency < 0 ? "i" : "");
     return buffer;
 }
 
@@ -149,6 +166,55 @@ void EnergyPlot::OnClick(wxMouseEvent& event) {
         picked(index);
 }
 
+// ---- the spectrum plot ----
+
+SpectrumPlot::SpectrumPlot(wxWindow* parent)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(320, 150)) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &SpectrumPlot::OnPaint, this);
+}
+
+void SpectrumPlot::setPoints(std::vector<KV::QC::SpectrumPoint> points_) {
+    points = std::move(points_);
+    Refresh(false);
+}
+
+void SpectrumPlot::OnPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    const wxSize size = GetClientSize();
+    const int bottomText = 16;
+    const int w = size.x - 2 * PLOT_MARGIN;
+    const int h = size.y - 2 * PLOT_MARGIN - bottomText;
+    dc.SetPen(*wxLIGHT_GREY_PEN);
+    dc.DrawRectangle(PLOT_MARGIN, PLOT_MARGIN, w, h);
+    if (points.size() < 2 || w <= 0 || h <= 0)
+        return;
+    const double from = points.front().wavenumber, to = points.back().wavenumber;
+    double top = 0;
+    for (const auto& p : points)
+        top = std::max(top, p.value);
+    if (top <= 0)
+        top = 1;
+    // Wavenumbers fall to the right; strong absorption reaches down, as IR spectra are drawn.
+    auto x = [&](double wavenumber) {
+        return PLOT_MARGIN + int(std::lround((to - wavenumber) / (to - from) * w));
+    };
+    dc.SetTextForeground(wxColour(90, 90, 90));
+    for (int tick = int(std::ceil(from / 500) * 500); tick <= to; tick += 500) {
+        dc.DrawLine(x(tick), PLOT_MARGIN + h, x(tick), PLOT_MARGIN + h + 3);
+        const wxString label = wxString::Format("%d", tick);
+        dc.DrawText(label, x(tick) - dc.GetTextExtent(label).x / 2, PLOT_MARGIN + h + 3);
+    }
+    std::vector<wxPoint> line;
+    line.reserve(points.size());
+    for (const auto& p : points)
+        line.emplace_back(x(p.wavenumber), PLOT_MARGIN + int(std::lround(p.value / top * h)));
+    dc.SetPen(wxPen(wxColour(200, 30, 30), 1));
+    dc.DrawLines(int(line.size()), line.data());
+}
+
 // ---- the window ----
 
 ResultsWindow* ResultsWindow::of(wxWindow* frame) {
@@ -161,6 +227,7 @@ void ResultsWindow::show(Frame& frame, std::shared_ptr<const KV::QC::Result> res
         // The molecule shown is already the new one: the old window has nothing to put back.
         old->preview = false;
         old->timer.Stop();
+        old->modeTimer.Stop();
         old->Hide();
         old->Destroy();
     }
@@ -174,7 +241,8 @@ void ResultsWindow::show(Frame& frame, std::shared_ptr<const KV::QC::Result> res
 ResultsWindow::ResultsWindow(Frame& frame_, std::shared_ptr<const KV::QC::Result> result)
     : wxMiniFrame(&frame_, wxID_ANY, wx(LABEL_TITLE), wxDefaultPosition, wxDefaultSize,
                   wxCAPTION | wxCLOSE_BOX | wxRESIZE_BORDER | wxFRAME_TOOL_WINDOW, WINDOW_NAME),
-      frame(frame_), result_(std::move(result)), timer(this) {
+      frame(frame_), result_(std::move(result)), timer(this, ID_PLAY_TIMER),
+      modeTimer(this, ID_MODE_TIMER) {
     // The molecule holds the output's atoms in its order when it was loaded from it.
     KV::AtomPositions taken = KV::takePositions(*frame.model);
     if (taken.atoms.size() == result_->atomicNumbers.size())
@@ -203,7 +271,9 @@ ResultsWindow::ResultsWindow(Frame& frame_, std::shared_ptr<const KV::QC::Result
     plot->picked = [this](int index) { showFrame(index); };
     playButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { play(!playing()); });
     useButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { useShownGeometry(); });
-    Bind(wxEVT_TIMER, &ResultsWindow::OnTimer, this);
+    Bind(wxEVT_TIMER, &ResultsWindow::OnTimer, this, ID_PLAY_TIMER);
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { showModeStep(); }, ID_MODE_TIMER);
     Bind(wxEVT_CLOSE_WINDOW, &ResultsWindow::OnClose, this);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -217,7 +287,15 @@ ResultsWindow::ResultsWindow(Frame& frame_, std::shared_ptr<const KV::QC::Result
     box->Add(frameList, wxSizerFlags(1).Expand().Border(wxALL, 6));
     box->Add(plot, wxSizerFlags(0).Expand().Border(wxLEFT | wxRIGHT, 6));
     box->Add(buttons, wxSizerFlags(0).Center().Border(wxALL, 6));
-    SetSizer(box);
+    wxSizer* vibrations = buildVibrations();
+    if (vibrations) {
+        auto* columns = new wxBoxSizer(wxHORIZONTAL);
+        columns->Add(box, wxSizerFlags(1).Expand());
+        columns->Add(vibrations, wxSizerFlags(1).Expand());
+        SetSizer(columns);
+    } else {
+        SetSizer(box);
+    }
     refreshButtons();
     fitToolWindow(this);
     if (frame.canvas) {
@@ -229,11 +307,192 @@ ResultsWindow::ResultsWindow(Frame& frame_, std::shared_ptr<const KV::QC::Result
 
 ResultsWindow::~ResultsWindow() {
     timer.Stop();
+    modeTimer.Stop();
+}
+
+wxSizer* ResultsWindow::buildVibrations() {
+    const auto& modes = result_->vibrations;
+    if (modes.empty())
+        return nullptr;
+    modeList = new wxListView(this, wxID_ANY, wxDefaultPosition, wxSize(300, 150),
+                              wxLC_REPORT | wxLC_SINGLE_SEL);
+    modeList->AppendColumn("Mode");
+    modeList->AppendColumn(wxString::FromUTF8("Frequency (cm\u207b\u00b9)"));
+    modeList->AppendColumn("Intensity (km/mol)");
+    for (size_t i = 0; i < modes.size(); ++i) {
+        const long row = modeList->InsertItem(long(i), wxString::Format("%zu", i + 1));
+        modeList->SetItem(row, 1, wx(frequencyText(modes[i].frequency)));
+        modeList->SetItem(row, 2,
+                          std::isfinite(modes[i].intensity)
+                              ? wxString::Format("%.2f", modes[i].intensity)
+                              : wxString("-"));
+        if (modes[i].frequency < 0)
+            modeList->SetItemTextColour(row, wxColour(200, 30, 30));
+    }
+    modeList->Bind(wxEVT_LIST_ITEM_SELECTED,
+                   [this](wxListEvent& event) { animateMode(int(event.GetIndex())); });
+
+    amplitudeSlider = new wxSlider(this, wxID_ANY, int(std::lround(amplitude_ * 100)), 5, 100);
+    amplitudeSlider->Bind(wxEVT_SLIDER,
+                          [this](wxCommandEvent& event) { setAmplitude(event.GetInt() / 100.0); });
+    stopModeButton = new wxButton(this, wxID_ANY, wx(LABEL_STOP_MODE));
+    stopModeButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { stopMode(); });
+
+    spectrumPlot = new SpectrumPlot(this);
+    widthControl = new wxSpinCtrlDouble(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                                        wxSP_ARROW_KEYS, 1, 200, width, 1);
+    widthControl->Bind(wxEVT_SPINCTRLDOUBLE,
+                       [this](wxSpinDoubleEvent& event) { setLineWidth(event.GetValue()); });
+    saveSpectrumButton = new wxButton(this, wxID_ANY, wx(LABEL_SAVE_SPECTRUM));
+    saveSpectrumButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { askSaveSpectrum(); });
+    setLineWidth(width);
+
+    const wxSizerFlags cell = wxSizerFlags(0).CenterVertical().Border(wxRIGHT, 6);
+    auto* amplitudeRow = new wxBoxSizer(wxHORIZONTAL);
+    amplitudeRow->Add(new wxStaticText(this, wxID_ANY, "Amplitude"), cell);
+    amplitudeRow->Add(amplitudeSlider, wxSizerFlags(1).CenterVertical());
+    amplitudeRow->Add(stopModeButton, wxSizerFlags(0).CenterVertical().Border(wxLEFT, 6));
+    auto* widthRow = new wxBoxSizer(wxHORIZONTAL);
+    widthRow->Add(
+        new wxStaticText(this, wxID_ANY, wxString::FromUTF8("Line width (cm\u207b\u00b9)")), cell);
+    widthRow->Add(widthControl, cell);
+    widthRow->Add(saveSpectrumButton, wxSizerFlags(0).CenterVertical());
+
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    box->Add(
+        new wxStaticText(this, wxID_ANY, wx("Vibrations (" + std::to_string(modes.size()) + ")")),
+        wxSizerFlags(0).Border(wxLEFT | wxRIGHT | wxTOP, 6));
+    box->Add(modeList, wxSizerFlags(1).Expand().Border(wxALL, 6));
+    box->Add(amplitudeRow, wxSizerFlags(0).Expand().Border(wxLEFT | wxRIGHT, 6));
+    box->Add(new wxStaticText(this, wxID_ANY, "IR spectrum"),
+             wxSizerFlags(0).Border(wxLEFT | wxRIGHT | wxTOP, 6));
+    box->Add(spectrumPlot, wxSizerFlags(0).Expand().Border(wxALL, 6));
+    box->Add(widthRow, wxSizerFlags(0).Border(wxLEFT | wxRIGHT | wxBOTTOM, 6));
+    return box;
+}
+
+bool ResultsWindow::animateMode(int index) {
+    const auto& modes = result_->vibrations;
+    if (index < 0 || size_t(index) >= modes.size() || atoms.empty() ||
+        modes[size_t(index)].displacements.size() != atoms.size())
+        return false;
+    play(false);
+    if (!preview) {
+        KV::AtomPositions now = KV::takePositions(*frame.model, atoms);
+        if (now.atoms.size() != atoms.size())
+            return false;
+        base = std::move(now.positions);
+    }
+    mode = index;
+    modeStep = 0;
+    preview = true;
+    showModeStep();
+    modeTimer.Start(MODE_INTERVAL_MS);
+    refreshButtons();
+    return true;
+}
+
+void ResultsWindow::showModeStep() {
+    if (mode < 0)
+        return;
+    const auto& displacements = result_->vibrations[size_t(mode)].displacements;
+    double largest = 0;
+    for (const glm::dvec3& d : displacements)
+        largest = std::max(largest, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+    const double scale =
+        largest > 0 ? amplitude_ / largest * std::sin(2 * PI * modeStep / MODE_STEPS) : 0;
+    const std::vector<glm::dvec3>& centre = result_->finalGeometry();
+    std::vector<glm::vec3> positions(atoms.size());
+    for (size_t i = 0; i < atoms.size() && i < centre.size(); ++i)
+        positions[i] = glm::vec3(centre[i] + scale * displacements[i]);
+    KV::applyPositions(*frame.model, atoms, positions);
+    modeStep = (modeStep + 1) % MODE_STEPS;
+    if (frame.canvas)
+        frame.canvas->Refresh(false);
+}
+
+void ResultsWindow::stopMode() {
+    if (mode < 0)
+        return;
+    modeTimer.Stop();
+    mode = -1;
+    if (modeList)
+        for (long row = modeList->GetFirstSelected(); row >= 0;
+             row = modeList->GetNextSelected(row))
+            modeList->Select(row, false);
+    // Back to the frame that was shown before, or to what the history has.
+    if (shown >= 0 && size_t(shown) + 1 != result_->frames.size()) {
+        const int frameShown = shown;
+        preview = true;
+        const std::vector<glm::dvec3>& source = result_->frames[size_t(frameShown)].positions;
+        KV::applyPositions(*frame.model, atoms,
+                           std::vector<glm::vec3>(source.begin(), source.end()));
+        if (frame.canvas)
+            frame.canvas->Refresh(false);
+    } else {
+        restore();
+    }
+    refreshButtons();
+}
+
+void ResultsWindow::setAmplitude(double angstrom) {
+    amplitude_ = std::clamp(angstrom, 0.01, 2.0);
+    if (amplitudeSlider && amplitudeSlider->GetValue() != int(std::lround(amplitude_ * 100)))
+        amplitudeSlider->SetValue(int(std::lround(amplitude_ * 100)));
+}
+
+void ResultsWindow::setLineWidth(double fwhm) {
+    if (!(fwhm > 0))
+        return;
+    width = fwhm;
+    spectrum_ = KV::QC::irSpectrum(result_->vibrations, width);
+    if (spectrumPlot)
+        spectrumPlot->setPoints(spectrum_);
+    if (widthControl && widthControl->GetValue() != width)
+        widthControl->SetValue(width);
+}
+
+std::string ResultsWindow::saveSpectrum(const std::string& path) const {
+    if (spectrum_.empty())
+        return "there is no spectrum to save";
+    const bool svg = path.size() >= 4 && (path.compare(path.size() - 4, 4, ".svg") == 0 ||
+                                          path.compare(path.size() - 4, 4, ".SVG") == 0);
+    const std::string text = svg ? KV::QC::spectrumSvg(spectrum_) : KV::QC::spectrumCsv(spectrum_);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return "cannot write " + path;
+    out << text;
+    out.close();
+    return out ? "" : "cannot write " + path;
+}
+
+void ResultsWindow::askSaveSpectrum() {
+    wxFileDialog dialog(this, wx(LABEL_SAVE_SPECTRUM), "", "spectrum.csv",
+                        "CSV file (*.csv)|*.csv|SVG drawing (*.svg)|*.svg",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    std::string path = dialog.GetPath().utf8_string();
+    if (path.empty())
+        return;
+    const bool hasExtension = path.size() >= 4 && path[path.size() - 4] == '.';
+    if (!hasExtension)
+        path += dialog.GetFilterIndex() == 1 ? ".svg" : ".csv";
+    const std::string error = saveSpectrum(path);
+    if (!error.empty())
+        wxMessageBox(wx("Cannot save the spectrum: " + error + "."), "Error", wxOK | wxICON_ERROR,
+                     this);
+    else
+        frame.setStatus("Saved the spectrum to " + path);
 }
 
 bool ResultsWindow::showFrame(int index) {
     if (index < 0 || size_t(index) >= result_->frames.size() || atoms.empty())
         return false;
+    if (mode >= 0) {
+        modeTimer.Stop();
+        mode = -1;
+    }
     if (!preview) {
         KV::AtomPositions now = KV::takePositions(*frame.model, atoms);
         if (now.atoms.size() != atoms.size())
@@ -255,7 +514,7 @@ bool ResultsWindow::showFrame(int index) {
 }
 
 bool ResultsWindow::useShownGeometry() {
-    if (!preview || shown < 0)
+    if (!preview || shown < 0 || mode >= 0)
         return false;
     play(false);
     const std::vector<glm::dvec3>& source = result_->frames[size_t(shown)].positions;
@@ -300,12 +559,16 @@ void ResultsWindow::restore() {
 void ResultsWindow::refreshButtons() {
     playButton->SetLabel(wx(playing() ? LABEL_PAUSE : LABEL_PLAY));
     playButton->Enable(result_->frames.size() > 1 && !atoms.empty());
-    useButton->Enable(preview);
+    useButton->Enable(preview && mode < 0);
     frameList->Enable(!atoms.empty());
+    if (stopModeButton)
+        stopModeButton->Enable(mode >= 0);
 }
 
 void ResultsWindow::OnClose(wxCloseEvent& event) {
     timer.Stop();
+    modeTimer.Stop();
+    mode = -1;
     restore();
     event.Skip();
 }

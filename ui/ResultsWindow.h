@@ -15,19 +15,22 @@
 #include <wx/timer.h>
 
 #include "model/Model.h"
+#include "qc/Spectrum.h"
 
 class Frame;
 class wxButton;
 class wxListBox;
+class wxListView;
+class wxSlider;
+class wxSpinCtrlDouble;
 class wxStaticText;
-
-namespace KV::QC {
-struct Result;
-}
 
 // The summary lines of a result: program, method and basis, charge and multiplicity, final
 // energy and whether the job finished ("-" for what the file does not say).
 std::string resultSummary(const KV::QC::Result& result);
+
+// A vibration's frequency as the table shows it: "1650.32", an imaginary one "231.05i".
+std::string frequencyText(double frequency);
 
 // A frame energy as the list shows it: "-76.02676211 Eh", or "-" when there is none.
 std::string frameEnergyText(double energy);
@@ -47,6 +50,17 @@ class EnergyPlot : public wxPanel {
     int current = -1;
     void OnPaint(wxPaintEvent& event);
     void OnClick(wxMouseEvent& event);
+};
+
+// The broadened IR spectrum, wavenumbers falling to the right.
+class SpectrumPlot : public wxPanel {
+  public:
+    explicit SpectrumPlot(wxWindow* parent);
+    void setPoints(std::vector<KV::QC::SpectrumPoint> points);
+
+  private:
+    std::vector<KV::QC::SpectrumPoint> points;
+    void OnPaint(wxPaintEvent& event);
 };
 
 class ResultsWindow : public wxMiniFrame {
@@ -86,6 +100,35 @@ class ResultsWindow : public wxMiniFrame {
     wxButton* playButton = nullptr;
     wxButton* useButton = nullptr;
 
+    // ---- vibrations (present only when the result has them) ----
+    static const std::string LABEL_STOP_MODE;
+    static const std::string LABEL_SAVE_SPECTRUM;
+    // Time between pictures of an animated mode, and pictures per period.
+    static constexpr int MODE_INTERVAL_MS = 40;
+    static constexpr int MODE_STEPS = 24;
+    // Animates mode `index` about the final geometry, outside the undo history; false when it
+    // cannot be shown (no such mode, no displacements, or the molecule lost the output's atoms).
+    bool animateMode(int index);
+    // Stops an animated mode and puts back the positions the history knows.
+    void stopMode();
+    int animatedMode() const { return mode; }
+    // Largest displacement of any atom in an animated mode, in ångström.
+    double amplitude() const { return amplitude_; }
+    void setAmplitude(double angstrom);
+    // Full width at half maximum of the spectrum's lines, in cm⁻¹.
+    double lineWidth() const { return width; }
+    void setLineWidth(double fwhm);
+    const std::vector<KV::QC::SpectrumPoint>& spectrum() const { return spectrum_; }
+    // Writes the spectrum as SVG (a path ending in .svg) or CSV; "" or the reason it failed.
+    std::string saveSpectrum(const std::string& path) const;
+
+    wxListView* modeList = nullptr;
+    wxSlider* amplitudeSlider = nullptr;
+    wxSpinCtrlDouble* widthControl = nullptr;
+    SpectrumPlot* spectrumPlot = nullptr;
+    wxButton* stopModeButton = nullptr;
+    wxButton* saveSpectrumButton = nullptr;
+
   private:
     Frame& frame;
     std::shared_ptr<const KV::QC::Result> result_;
@@ -96,7 +139,16 @@ class ResultsWindow : public wxMiniFrame {
     bool preview = false;
     int shown = -1;
     wxTimer timer;
+    int mode = -1;
+    int modeStep = 0;
+    double amplitude_ = 0.3;
+    double width = 20;
+    std::vector<KV::QC::SpectrumPoint> spectrum_;
+    wxTimer modeTimer;
 
+    wxSizer* buildVibrations();
+    void showModeStep();
+    void askSaveSpectrum();
     // Puts back the positions the history knows, ending a preview.
     void restore();
     void refreshButtons();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/listbox.h>
+#include <wx/listctrl.h>
 #include <wx/stattext.h>
 
 #include "gui/support/GuiTest.h"
@@ -137,4 +138,83 @@ TEST_F(ResultsWindowTest, PlainMoleculeFileClosesTheWindow) {
     f->loadFile(fixture("formats/two-records.sdf"), true);
     pump();
     EXPECT_EQ(ResultsWindow::of(f), nullptr);
+}
+
+TEST(ResultsText, FrequenciesMarkImaginaryModes) {
+    const struct {
+        double frequency;
+        const char* text;
+    } cases[] = {{1650.324, "1650.32"}, {-231.05, "231.05i"}, {0.0, "0.00"}, {12.5, "12.50"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(frequencyText(c.frequency), c.text) << c.frequency;
+    EXPECT_EQ(frameEnergyText(KV::QC::NoValue), "-");
+}
+
+TEST_F(ResultsWindowTest, VibrationAnimatesAboutTheFinalGeometryWithoutChangingTheDocument) {
+    f->loadFile(output("gaussian16/dvb_ir.out"), true);
+    ResultsWindow* window = ResultsWindow::of(f);
+    ASSERT_NE(window, nullptr);
+    const KV::QC::Result result = window->result();
+    ASSERT_FALSE(result.vibrations.empty());
+    ASSERT_NE(window->modeList, nullptr);
+    EXPECT_EQ(size_t(window->modeList->GetItemCount()), result.vibrations.size());
+    EXPECT_EQ(window->modeList->GetItemText(0, 1).utf8_string(),
+              frequencyText(result.vibrations[0].frequency));
+
+    const size_t entries = historyEntries(*f);
+    const size_t last = result.vibrations.size() - 1;
+    window->setAmplitude(0.5);
+    window->modeList->Select(long(last)); // picking a row animates its mode
+    ASSERT_EQ(window->animatedMode(), int(last));
+    EXPECT_FALSE(window->useButton->IsEnabled());
+    double largest = 0;
+    EXPECT_TRUE(eventually(
+        [&] {
+            const double shift = largestShift(positions(*f), result.finalGeometry());
+            EXPECT_LE(shift, 0.5 + 1e-4);
+            largest = std::max(largest, shift);
+            return largest > 0.45;
+        },
+        "the mode reaches its amplitude"));
+    EXPECT_FALSE(f->isModified());
+    EXPECT_EQ(historyEntries(*f), entries);
+
+    window->stopMode();
+    EXPECT_EQ(window->animatedMode(), -1);
+    EXPECT_LT(largestShift(positions(*f), result.finalGeometry()), 1e-4);
+    EXPECT_FALSE(f->isModified());
+    EXPECT_FALSE(window->animateMode(int(result.vibrations.size()))); // no such mode
+}
+
+TEST_F(ResultsWindowTest, SpectrumFollowsTheLineWidthAndSavesAsCsvAndSvg) {
+    f->loadFile(output("gaussian16/dvb_ir.out"), true);
+    ResultsWindow* window = ResultsWindow::of(f);
+    ASSERT_NE(window, nullptr);
+    ASSERT_FALSE(window->spectrum().empty());
+    auto peak = [&] {
+        double top = 0;
+        for (const auto& p : window->spectrum())
+            top = std::max(top, p.value);
+        return top;
+    };
+    const double narrowPeak = (window->setLineWidth(10), peak());
+    const double widePeak = (window->setLineWidth(40), peak());
+    EXPECT_GT(narrowPeak, 2 * widePeak); // the same areas over wider lines
+    EXPECT_EQ(window->lineWidth(), 40);
+    window->setLineWidth(-5); // refused
+    EXPECT_EQ(window->lineWidth(), 40);
+
+    const std::string csv = tempDir() + "/spectrum.csv";
+    const std::string svg = tempDir() + "/spectrum.svg";
+    EXPECT_EQ(window->saveSpectrum(csv), "");
+    EXPECT_EQ(window->saveSpectrum(svg), "");
+    EXPECT_EQ(readFile(csv).rfind("wavenumber/cm-1,", 0), 0u);
+    EXPECT_NE(readFile(svg).find("<svg"), std::string::npos);
+    EXPECT_NE(window->saveSpectrum(tempDir() + "/missing/dir/s.csv"), "");
+}
+
+TEST_F(ResultsWindowTest, OutputWithoutVibrationsHasNoVibrationTable) {
+    f->loadFile(output("gaussian16/dvb_gopt.out"), true);
+    ASSERT_NE(ResultsWindow::of(f), nullptr);
+    EXPECT_EQ(ResultsWindow::of(f)->modeList, nullptr);
 }
