@@ -166,3 +166,66 @@ TEST(Orbitals, AgreeWithAnotherProgramsCubesPointByPoint) {
 }
 
 } // namespace
+
+namespace {
+
+// Spherical d, f and g functions on one atom are orthonormal, and the analytic overlap of
+// functions on two atoms (Cartesian g and f among them, in both programs' orders) is what a
+// grid sums their products to.
+TEST(Orbitals, HigherShellsAreOrthonormalAndTheOverlapMatchesTheGrid) {
+    for (const char* program : {"Gaussian", ""}) {
+        SCOPED_TRACE(program);
+        Result r;
+        r.program = program;
+        r.atomicNumbers = {1, 1};
+        r.frames.push_back({{glm::dvec3(0.0), glm::dvec3(0.3, -0.4, 0.5)}, NoValue});
+        for (auto [atom, type] : {std::pair{0, -2}, {0, -3}, {0, -4}, {0, 4}, {1, 3}, {1, -1}})
+            r.basis.shells.push_back(
+                {atom,
+                 type,
+                 {0.9, 2.5},
+                 {0.6, 0.5},
+                 type == -1 ? std::vector<double>{0.3, 0.8} : std::vector<double>{}});
+        const int n = r.basis.functionCount();
+        r.alpha.basisFunctions = n;
+        r.alpha.energies.assign(std::size_t(n), 0.0);
+        r.alpha.occupations.assign(std::size_t(n), 0.0);
+        r.alpha.coefficients.assign(std::size_t(n) * std::size_t(n), 0.0);
+        for (int i = 0; i < n; ++i)
+            r.alpha.coefficients[std::size_t(i) * std::size_t(n + 1)] = 1.0;
+        Wavefunction w = wavefunctionOf(r);
+        ASSERT_EQ(w.functionCount(), n);
+        EXPECT_TRUE(w.notes().empty());
+        const auto s = w.overlap();
+        // The spherical shells come first: 5 + 7 + 9 functions on one atom.
+        for (int i = 0; i < n; ++i)
+            EXPECT_NEAR(s[std::size_t(i) * std::size_t(n) + std::size_t(i)], 1.0, 1e-10);
+        for (int i = 0; i < 21; ++i)
+            for (int j = 0; j < 21; ++j)
+                EXPECT_NEAR(s[std::size_t(i) * std::size_t(n) + std::size_t(j)], i == j ? 1 : 0,
+                            1e-10)
+                    << i << ", " << j;
+        // Sums over a grid of the products.
+        const double h = 0.15;
+        std::vector<double> sums(std::size_t(n) * std::size_t(n), 0.0);
+        std::vector<double> values;
+        for (double x = -5; x <= 6; x += h)
+            for (double y = -6; y <= 5; y += h)
+                for (double z = -5; z <= 6; z += h) {
+                    w.functionsAt({x, y, z}, values);
+                    for (int i = 21; i < n; ++i)
+                        for (int j = 0; j < n; ++j)
+                            sums[std::size_t(i) * std::size_t(n) + std::size_t(j)] +=
+                                values[std::size_t(i)] * values[std::size_t(j)] * h * h * h;
+                }
+        double worst = 0;
+        for (int i = 21; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                std::size_t k = std::size_t(i) * std::size_t(n) + std::size_t(j);
+                worst = std::max(worst, std::abs(sums[k] - s[k]));
+            }
+        EXPECT_LT(worst, 2e-3);
+    }
+}
+
+} // namespace
