@@ -28,7 +28,8 @@ enum class Option {
     Solvent,
     Frequencies,
     Orbital,
-    Grid
+    Grid,
+    Conformers
 };
 
 struct OptionInfo {
@@ -66,6 +67,9 @@ const OptionInfo OPTIONS[] = {
      "from the orbitals of INPUT."},
     {Option::Grid, 0, "grid", "coarse|medium|fine", 1,
      "How finely the grid of --orbital samples the molecule (medium unless given)."},
+    {Option::Conformers, 0, "conformers", "[N]", 0,
+     "Write at most N (10 unless given) distinct conformers of INPUT, lowest MMFF94 energy "
+     "first, to an SD file OUTPUT with their energies in kcal/mol (MMFF94_ENERGY)."},
 };
 
 const OptionInfo* findLong(const std::string& name) {
@@ -203,6 +207,23 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
                 fail("'" + values[0] + "' is not an orbital of option 'orbital'.");
             }
             break;
+        case Option::Conformers: {
+            // The count is an optional value: taken when the next word is a number.
+            line.conformers = 10;
+            std::optional<std::string> count = inlined;
+            if (!count && i + 1 < argc && argv[i + 1] && toInt(argv[i + 1])) {
+                count = argv[++i];
+            }
+            if (count) {
+                const auto n = toInt(*count);
+                if (!n || *n < 1) {
+                    fail("'" + *count + "' is not a number of option 'conformers'.");
+                } else {
+                    line.conformers = *n;
+                }
+            }
+            break;
+        }
         case Option::Grid:
             line.grid = values[0];
             if (values[0] != "coarse" && values[0] != "medium" && values[0] != "fine") {
@@ -229,7 +250,8 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
             const OptionInfo* info = findLong(name);
             if (!info) {
                 fail("Unknown long option '" + name + "'");
-            } else if (inlined && info->valueCount != 1 && info->option != Option::Optimise) {
+            } else if (inlined && info->valueCount != 1 && info->option != Option::Optimise &&
+                       info->option != Option::Conformers) {
                 fail("Option '" + name + "' does not take a value with '='.");
             } else {
                 take(*info, i, inlined);
@@ -257,7 +279,8 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
                                (info.option == Option::Solvent && line.solvent) ||
                                (info.option == Option::Frequencies && line.frequencies) ||
                                (info.option == Option::Orbital && line.orbital) ||
-                               (info.option == Option::Grid && line.grid);
+                               (info.option == Option::Grid && line.grid) ||
+                               (info.option == Option::Conformers && line.conformers);
             if (given) {
                 fail(std::string("Option '") + info.longName + "' is used only with --convert.");
             }

@@ -25,6 +25,8 @@ class CommandLine {
     // A calculation before the conversion writes: the method's name ("gfn2", "gfn1", "gfnff"),
     // the implicit solvent, and whether the vibrations are computed too.
     std::optional<std::string> optimise;
+    // --conformers [N]: how many conformers --convert writes at most.
+    std::optional<int> conformers;
     std::optional<std::string> solvent;
     bool frequencies = false;
     // What a cube file written by --convert holds ("homo", "lumo", "density" or an orbital's

@@ -1,6 +1,7 @@
 // The command-line converter: any format the registry reads (or a SMILES string) into any format
 // it writes.
 #include "io/Converter.h"
+#include "io/ConformerFile.h"
 
 #include <cctype>
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include "calc/Molecule.h"
 #include "calc/Xtb.h"
 #include "chem/CleanUp.h"
+#include "chem/Conformers.h"
 #include "chem/Perception.h"
 #include "chem/Smiles.h"
 #include "qc/Volume.h"
@@ -200,6 +202,7 @@ int runConverter(const std::vector<std::string>& args, const std::string& resour
     bool frequencies = false;
     std::optional<std::string> orbital;
     QC::GridQuality grid = QC::GridQuality::Medium;
+    std::optional<size_t> conformers;
     for (size_t i = wantsConversion(args) ? 1 : 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& v) {
@@ -237,6 +240,18 @@ int runConverter(const std::vector<std::string>& args, const std::string& resour
             if (!value(solvent) || solvent.empty()) {
                 err << "korvane: --solvent needs a name\n";
                 return EXIT_USAGE;
+            }
+        } else if (a == "--conformers") {
+            // The count is optional and defaults to 10.
+            conformers = 10;
+            int n = 0;
+            if (i + 1 < args.size() && parseInt(args[i + 1], n)) {
+                ++i;
+                if (n < 1) {
+                    err << "korvane: --conformers needs a count of at least 1\n";
+                    return EXIT_USAGE;
+                }
+                conformers = size_t(n);
             }
         } else if (a == "--frequencies") {
             frequencies = true;
@@ -332,6 +347,31 @@ int runConverter(const std::vector<std::string>& args, const std::string& resour
                                             frequencies, input, options, out, err);
         if (status != 0)
             return status;
+    }
+
+    if (conformers) {
+        if (outFormat->id != "sdf") {
+            err << output << ": conformers are written to SD files (.sdf)\n";
+            return 1;
+        }
+        Chem::ConformerOptions co;
+        co.count = *conformers;
+        const Chem::ConformerSearch search = Chem::searchConformers(read.fragment, co);
+        if (!search.error.empty()) {
+            err << input << ": " << search.error << "\n";
+            return 1;
+        }
+        std::string title = read.title;
+        if (title.empty() && isSmilesInput(input))
+            title = input.substr(SMILES_INPUT_PREFIX.size());
+        if (const std::string error = writeConformerFile(output, read.fragment, search, title);
+            !error.empty()) {
+            err << output << ": " << error << "\n";
+            return 1;
+        }
+        out << "Wrote " << search.conformers.size() << " conformers of "
+            << read.fragment.first.size() << " atoms to " << output << cleaned << "\n";
+        return 0;
     }
 
     options.title = read.title;

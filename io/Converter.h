@@ -1,12 +1,15 @@
 // Command-line conversion between molecule files, without the toolkit or a display:
 //   korvane --convert INPUT OUTPUT [--charge N] [--multiplicity M] [--keywords TEXT] [--clean]
 //           [--optimise [gfn2|gfn1|gfnff] [--solvent NAME] [--frequencies]]
+//           [--conformers [N]]
 // INPUT may be "smiles:TEXT": the molecule of a SMILES string, built in 3D as Insert SMILES does.
 // With --optimise, xtb optimises the molecule first (the charge defaults to the sum of the formal
 // charges, the multiplicity to the lowest the electrons allow); "E = <hartree> Eh" is printed
 // with ten decimals and the written molecule has the optimised geometry; a .cjson OUTPUT also
 // keeps the steps, the charges and, with --frequencies, the vibrations. SIGINT or SIGTERM during
 // the calculation ends xtb, writes nothing and returns 128 plus the signal.
+// With --conformers, at most N (10) distinct conformers, lowest MMFF94 energy first, are written
+// to an SD file OUTPUT, each with its energy in kcal/mol as the data field MMFF94_ENERGY.
 #pragma once
 
 #include <ostream>
