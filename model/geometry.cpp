@@ -4,6 +4,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "AtomColours.h"
 #include "Model.h"
 
 namespace KV {
@@ -65,10 +66,17 @@ std::vector<SphereData> spheresOf(const Model& m, MolModel model) {
     const ElementPtr hydrogen = model == MolModel::BallAndStick && m.settings.smallHydrogens
                                     ? m.findElementByName("H")
                                     : nullptr;
+    const std::shared_ptr<const AtomColourMap> colours = atomColours(m);
     std::vector<SphereData> spheres;
     spheres.reserve(m.atoms.size());
     for (const AtomPtr& atom : m.atoms) {
         const Element& e = *atom->element;
+        glm::vec3 color = e.color;
+        if (colours) {
+            auto it = colours->find(atom.get());
+            if (it != colours->end())
+                color = it->second;
+        }
         float radius = e.radius;
         if (fixed != m.sphereRadii.end()) {
             radius = fixed->second;
@@ -76,7 +84,7 @@ std::vector<SphereData> spheresOf(const Model& m, MolModel model) {
                 radius *= 0.75f;
         }
         spheres.push_back(
-            {atom->position, e.color, radius, m.selection.contains(atom), atom->charge});
+            {atom->position, color, radius, m.selection.contains(atom), atom->charge});
     }
     return spheres;
 }

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/dcbuffer.h>
 #include <wx/filedlg.h>
 #include <wx/listbox.h>
@@ -18,6 +20,7 @@
 
 #include "interaction/PositionsCommand.h"
 #include "interaction/VulkanCanvas.h"
+#include "model/AtomColours.h"
 #include "model/Snapshot.h"
 #include "qc/Result.h"
 #include "ui/Frame.h"
@@ -27,6 +30,7 @@ const std::string ResultsWindow::LABEL_TITLE = "Results";
 const std::string ResultsWindow::LABEL_PLAY = "Play";
 const std::string ResultsWindow::LABEL_PAUSE = "Pause";
 const std::string ResultsWindow::LABEL_USE_GEOMETRY = "Use This Geometry";
+const std::string ResultsWindow::LABEL_COLOUR_BY_CHARGE = "Colour atoms by charge";
 const std::string ResultsWindow::LABEL_STOP_MODE = "Stop Vibration";
 const std::string ResultsWindow::LABEL_SAVE_SPECTRUM = "Save Spectrum...";
 
@@ -166,6 +170,49 @@ void EnergyPlot::OnClick(wxMouseEvent& event) {
         picked(index);
 }
 
+// ---- charges ----
+
+glm::vec3 chargeColour(double charge, double limit) {
+    const double t =
+        limit > 0 && std::isfinite(charge) ? std::clamp(charge / limit, -1.0, 1.0) : 0.0;
+    const float f = float(std::fabs(t));
+    const glm::vec3 white(1.0f, 1.0f, 1.0f);
+    const glm::vec3 end = t < 0 ? glm::vec3(0.85f, 0.1f, 0.1f) : glm::vec3(0.1f, 0.25f, 0.9f);
+    return white + f * (end - white);
+}
+
+ChargeLegend::ChargeLegend(wxWindow* parent)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(240, 40)) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &ChargeLegend::OnPaint, this);
+}
+
+void ChargeLegend::setLimit(double limit_) {
+    limit = limit_;
+    Refresh(false);
+}
+
+void ChargeLegend::OnPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(wxBrush(GetBackgroundColour()));
+    dc.Clear();
+    const wxSize size = GetClientSize();
+    const int w = size.x - 2 * PLOT_MARGIN;
+    if (w <= 0)
+        return;
+    for (int i = 0; i < w; ++i) {
+        const glm::vec3 c = chargeColour((2.0 * i / std::max(1, w - 1) - 1.0) * limit, limit);
+        dc.SetPen(wxPen(wxColour((unsigned char)(255 * c.r), (unsigned char)(255 * c.g),
+                                 (unsigned char)(255 * c.b))));
+        dc.DrawLine(PLOT_MARGIN + i, 2, PLOT_MARGIN + i, 18);
+    }
+    dc.SetTextForeground(GetForegroundColour());
+    const wxString low = wxString::Format("%+.3f", -limit), high = wxString::Format("%+.3f", limit);
+    dc.DrawText(low, PLOT_MARGIN, 20);
+    dc.DrawText("0", PLOT_MARGIN + w / 2 - dc.GetTextExtent("0").x / 2, 20);
+    dc.DrawText(high, PLOT_MARGIN + w - dc.GetTextExtent(high).x, 20);
+}
+
 // ---- the spectrum plot ----
 
 SpectrumPlot::SpectrumPlot(wxWindow* parent)
@@ -228,6 +275,7 @@ void ResultsWindow::show(Frame& frame, std::shared_ptr<const KV::QC::Result> res
         old->preview = false;
         old->timer.Stop();
         old->modeTimer.Stop();
+        old->colourByCharge(false);
         old->Hide();
         old->Destroy();
     }
@@ -242,7 +290,7 @@ ResultsWindow::ResultsWindow(Frame& frame_, std::shared_ptr<const KV::QC::Result
     : wxMiniFrame(&frame_, wxID_ANY, wx(LABEL_TITLE), wxDefaultPosition, wxDefaultSize,
                   wxCAPTION | wxCLOSE_BOX | wxRESIZE_BORDER | wxFRAME_TOOL_WINDOW, WINDOW_NAME),
       frame(frame_), result_(std::move(result)), timer(this, ID_PLAY_TIMER),
-      modeTimer(this, ID_MODE_TIMER) {
+      modeTimer(this, ID_MODE_TIMER), model(frame_.model) {
     // The molecule holds the output's atoms in its order when it was loaded from it.
     KV::AtomPositions taken = KV::takePositions(*frame.model);
     if (taken.atoms.size() == result_->atomicNumbers.size())
@@ -287,6 +335,8 @@ ResultsWindow::ResultsWindow(Frame& frame_, std::shared_ptr<const KV::QC::Result
     box->Add(frameList, wxSizerFlags(1).Expand().Border(wxALL, 6));
     box->Add(plot, wxSizerFlags(0).Expand().Border(wxLEFT | wxRIGHT, 6));
     box->Add(buttons, wxSizerFlags(0).Center().Border(wxALL, 6));
+    if (wxSizer* charges = buildCharges())
+        box->Add(charges, wxSizerFlags(0).Expand().Border(wxALL, 6));
     wxSizer* vibrations = buildVibrations();
     if (vibrations) {
         auto* columns = new wxBoxSizer(wxHORIZONTAL);
@@ -308,6 +358,81 @@ ResultsWindow::ResultsWindow(Frame& frame_, std::shared_ptr<const KV::QC::Result
 ResultsWindow::~ResultsWindow() {
     timer.Stop();
     modeTimer.Stop();
+    if (chargesOn)
+        KV::setAtomColours(*model, {});
+}
+
+wxSizer* ResultsWindow::buildCharges() {
+    if (result_->partialCharges.empty() || atoms.empty())
+        return nullptr;
+    chargeCheck = new wxCheckBox(this, wxID_ANY, wx(LABEL_COLOUR_BY_CHARGE));
+    wxArrayString names;
+    for (const auto& [name, values] : result_->partialCharges)
+        names.Add(wx(name));
+    schemeChoice = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, names);
+    schemeChoice->SetSelection(0);
+    legend = new ChargeLegend(this);
+    legend->setLimit(chargeLimit());
+    chargeCheck->Bind(wxEVT_CHECKBOX,
+                      [this](wxCommandEvent& event) { colourByCharge(event.IsChecked()); });
+    schemeChoice->Bind(wxEVT_CHOICE,
+                       [this](wxCommandEvent& event) { setChargeScheme(event.GetSelection()); });
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(chargeCheck, wxSizerFlags(0).CenterVertical().Border(wxRIGHT, 6));
+    row->Add(schemeChoice, wxSizerFlags(0).CenterVertical());
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    box->Add(row);
+    box->Add(legend, wxSizerFlags(0).Expand().Border(wxTOP, 4));
+    legend->Enable(false);
+    return box;
+}
+
+double ResultsWindow::chargeLimit() const {
+    if (scheme < 0 || size_t(scheme) >= result_->partialCharges.size())
+        return 0;
+    double limit = 0;
+    for (double q : result_->partialCharges[size_t(scheme)].second)
+        if (std::isfinite(q))
+            limit = std::max(limit, std::fabs(q));
+    return limit;
+}
+
+bool ResultsWindow::colourByCharge(bool on) {
+    if (on && (scheme < 0 || size_t(scheme) >= result_->partialCharges.size() ||
+               result_->partialCharges[size_t(scheme)].second.size() != atoms.size()))
+        on = false;
+    KV::AtomColourMap colours;
+    if (on) {
+        const std::vector<double>& charges = result_->partialCharges[size_t(scheme)].second;
+        const double limit = chargeLimit();
+        for (size_t i = 0; i < atoms.size(); ++i)
+            colours.emplace(atoms[i].get(), chargeColour(charges[i], limit));
+    }
+    const bool changed = on || chargesOn;
+    chargesOn = on;
+    if (changed)
+        KV::setAtomColours(*model, std::move(colours));
+    if (chargeCheck && chargeCheck->GetValue() != on)
+        chargeCheck->SetValue(on);
+    if (legend) {
+        legend->setLimit(chargeLimit());
+        legend->Enable(on);
+    }
+    if (frame.canvas)
+        frame.canvas->Refresh(false);
+    return on;
+}
+
+void ResultsWindow::setChargeScheme(int index) {
+    if (index < 0 || size_t(index) >= result_->partialCharges.size())
+        return;
+    scheme = index;
+    if (schemeChoice && schemeChoice->GetSelection() != index)
+        schemeChoice->SetSelection(index);
+    if (legend)
+        legend->setLimit(chargeLimit());
+    if (chargesOn)
+        colourByCharge(true);
 }
 
 wxSizer* ResultsWindow::buildVibrations() {
@@ -566,6 +691,7 @@ void ResultsWindow::refreshButtons() {
 }
 
 void ResultsWindow::OnClose(wxCloseEvent& event) {
+    colourByCharge(false);
     timer.Stop();
     modeTimer.Stop();
     mode = -1;

@@ -19,6 +19,8 @@
 
 class Frame;
 class wxButton;
+class wxCheckBox;
+class wxChoice;
 class wxListBox;
 class wxListView;
 class wxSlider;
@@ -50,6 +52,21 @@ class EnergyPlot : public wxPanel {
     int current = -1;
     void OnPaint(wxPaintEvent& event);
     void OnClick(wxMouseEvent& event);
+};
+
+// The colour of an atom with partial charge `charge` when `limit` is the largest magnitude shown:
+// red for negative, white for none, blue for positive, saturated at the limit.
+glm::vec3 chargeColour(double charge, double limit);
+
+// The colour scale of charges from -limit to +limit, with its ends and middle labelled.
+class ChargeLegend : public wxPanel {
+  public:
+    explicit ChargeLegend(wxWindow* parent);
+    void setLimit(double limit);
+
+  private:
+    double limit = 1;
+    void OnPaint(wxPaintEvent& event);
 };
 
 // The broadened IR spectrum, wavenumbers falling to the right.
@@ -122,6 +139,21 @@ class ResultsWindow : public wxMiniFrame {
     // Writes the spectrum as SVG (a path ending in .svg) or CSV; "" or the reason it failed.
     std::string saveSpectrum(const std::string& path) const;
 
+    // ---- partial charges (present only when the result has them) ----
+    static const std::string LABEL_COLOUR_BY_CHARGE;
+    // Colours the atoms by the charges of the chosen scheme in the view, or gives them back their
+    // element colours; false when there is nothing to colour.
+    bool colourByCharge(bool on);
+    bool chargesShown() const { return chargesOn; }
+    // Chooses the scheme by its place in the result's list; the colours follow when shown.
+    void setChargeScheme(int index);
+    // The largest charge magnitude of the chosen scheme, the legend's ends.
+    double chargeLimit() const;
+
+    wxCheckBox* chargeCheck = nullptr;
+    wxChoice* schemeChoice = nullptr;
+    ChargeLegend* legend = nullptr;
+
     wxListView* modeList = nullptr;
     wxSlider* amplitudeSlider = nullptr;
     wxSpinCtrlDouble* widthControl = nullptr;
@@ -145,6 +177,12 @@ class ResultsWindow : public wxMiniFrame {
     double width = 20;
     std::vector<KV::QC::SpectrumPoint> spectrum_;
     wxTimer modeTimer;
+    // Kept so that the colours can be taken back however the window goes.
+    std::shared_ptr<KV::Model> model;
+    bool chargesOn = false;
+    int scheme = 0;
+
+    wxSizer* buildCharges();
 
     wxSizer* buildVibrations();
     void showModeStep();

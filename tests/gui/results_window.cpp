@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
@@ -217,4 +218,61 @@ TEST_F(ResultsWindowTest, OutputWithoutVibrationsHasNoVibrationTable) {
     f->loadFile(output("gaussian16/dvb_gopt.out"), true);
     ASSERT_NE(ResultsWindow::of(f), nullptr);
     EXPECT_EQ(ResultsWindow::of(f)->modeList, nullptr);
+}
+
+TEST(ResultsText, ChargeColoursRunFromRedThroughWhiteToBlue) {
+    const glm::vec3 white(1.0f), red(0.85f, 0.1f, 0.1f), blue(0.1f, 0.25f, 0.9f);
+    const struct {
+        double charge, limit;
+        glm::vec3 colour;
+    } cases[] = {{-0.5, 0.5, red},
+                 {0.5, 0.5, blue},
+                 {0.0, 0.5, white},
+                 {3.0, 0.5, blue},
+                 {-9.0, 0.5, red},
+                 {0.2, 0.0, white},
+                 {KV::QC::NoValue, 1.0, white},
+                 {0.25, 0.5, 0.5f * (white + blue)}};
+    for (const auto& c : cases)
+        EXPECT_LT(glm::distance(chargeColour(c.charge, c.limit), c.colour), 1e-5f)
+            << c.charge << " of " << c.limit;
+}
+
+TEST_F(ResultsWindowTest, ChargesColourTheDrawnAtomsOnlyWhileSwitchedOn) {
+    f->loadFile(output("gaussian16/dvb_gopt.out"), true);
+    ResultsWindow* window = ResultsWindow::of(f);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->chargeCheck, nullptr);
+    const KV::QC::Result result = window->result();
+    const std::vector<double>& charges = result.partialCharges.front().second;
+    auto drawn = [&] { return f->model->getFrameGeometry().spheres; };
+    const auto plain = drawn();
+    ASSERT_EQ(plain.size(), charges.size());
+
+    ASSERT_TRUE(window->colourByCharge(true));
+    EXPECT_TRUE(window->chargeCheck->GetValue());
+    const auto coloured = drawn();
+    const double limit = window->chargeLimit();
+    EXPECT_GT(limit, 0);
+    for (size_t i = 0; i < charges.size(); ++i)
+        EXPECT_LT(glm::distance(coloured[i].color, chargeColour(charges[i], limit)), 1e-6f) << i;
+    EXPECT_FALSE(f->isModified());
+
+    // Another scheme recolours; off gives the element colours back.
+    if (result.partialCharges.size() > 1) {
+        window->setChargeScheme(1);
+        const std::vector<double>& other = result.partialCharges[1].second;
+        EXPECT_LT(glm::distance(drawn()[0].color, chargeColour(other[0], window->chargeLimit())),
+                  1e-6f);
+    }
+    window->colourByCharge(false);
+    for (size_t i = 0; i < plain.size(); ++i)
+        EXPECT_EQ(drawn()[i].color, plain[i].color) << i;
+
+    // Closing the window while the charges show takes the colours away too.
+    window->colourByCharge(true);
+    window->Close();
+    pump();
+    for (size_t i = 0; i < plain.size(); ++i)
+        EXPECT_EQ(drawn()[i].color, plain[i].color) << i;
 }
