@@ -7,16 +7,15 @@
 #include <string>
 
 #include "qc/Finish.h"
-#include "qc/Readers.h"
-#include "qc/Text.h"
+#include "qc/OutputReader.h"
 
 namespace KV::QC {
 
 namespace {
 
-class GaussianReader {
+class GaussianReader : OutputReader {
   public:
-    explicit GaussianReader(std::istream& in) : lines_(in) { lines_.leaveOutUnfinishedLine(); }
+    explicit GaussianReader(std::istream& in) : OutputReader(in) {}
     ReadOutcome read();
 
   private:
@@ -40,17 +39,9 @@ class GaussianReader {
     bool readCoefficients(bool beta);
     void readEigenvalues(std::string_view s, bool beta, bool occupied);
     void scfEnergy(std::string_view s);
-    void fail(std::string reason) {
-        if (error_.empty())
-            error_ = "line " + std::to_string(lines_.lineNumber()) + ": " + reason;
-    }
 
-    LineReader lines_;
     bool held_ = false;
     std::string heldLine_;
-    std::shared_ptr<Result> r_ = std::make_shared<Result>();
-    std::vector<glm::dvec3> pending_;
-    bool havePending_ = false;
     bool chargeSeen_ = false;
     bool lastWasEigen_ = false;
     bool vibsPrecise_ = false;
@@ -64,7 +55,6 @@ class GaussianReader {
     // Orbital coefficients of the last listing, by spin: one list per orbital.
     std::vector<std::vector<double>> coefficients_[2];
     std::vector<double> alphaOcc_, betaOcc_;
-    std::string error_;
 };
 
 bool isDashes(std::string_view s) {
@@ -110,19 +100,7 @@ bool GaussianReader::readOrientation() {
         numbers.push_back(int(number));
         positions.push_back({*x, *y, *zc});
     }
-    if (positions.empty()) {
-        fail("an orientation table has no atoms");
-        return true;
-    }
-    if (r_->atomicNumbers.empty())
-        r_->atomicNumbers = numbers;
-    else if (numbers != r_->atomicNumbers) {
-        fail("a geometry has " + std::to_string(numbers.size()) +
-             " atoms that differ from the first one's " + std::to_string(r_->atomicNumbers.size()));
-        return true;
-    }
-    pending_ = std::move(positions);
-    havePending_ = true;
+    takeGeometry(std::move(numbers), std::move(positions), "an orientation table has no atoms");
     return true;
 }
 
@@ -141,21 +119,7 @@ void GaussianReader::scfEnergy(std::string_view s) {
     }
     if (w.size() > 2 && w[2].starts_with("E(") && w[2].ends_with(")"))
         r_->method = plainMethod(std::string(w[2].substr(2, w[2].size() - 3)));
-    // The same geometry printed again before another SCF (the next step of a compound job)
-    // is the same frame, now with the later energy.
-    if (havePending_ && !(r_->frames.empty() || r_->frames.back().positions != pending_))
-        havePending_ = false;
-    if (havePending_) {
-        r_->frames.push_back({pending_, *e});
-        havePending_ = false;
-    } else if (!r_->frames.empty()) {
-        // Another SCF on the same geometry (a later step of the job): its energy holds.
-        r_->frames.back().energy = *e;
-    } else {
-        return;
-    }
-    r_->totalEnergy = *e;
-    r_->correlatedEnergies.clear();
+    takeScfEnergy(*e);
 }
 
 void GaussianReader::readEigenvalues(std::string_view s, bool beta, bool occupied) {
@@ -223,12 +187,7 @@ bool GaussianReader::readCharges(const std::string& scheme) {
         }
         values.push_back(*v);
     }
-    for (auto& [name, old] : r_->partialCharges)
-        if (name == scheme) {
-            old = std::move(values);
-            return true;
-        }
-    r_->partialCharges.emplace_back(scheme, std::move(values));
+    setCharges(scheme, std::move(values));
     return true;
 }
 
@@ -618,15 +577,11 @@ ReadOutcome GaussianReader::read() {
             break;
         }
     }
-    if (!lines_.error().empty())
-        return {nullptr, lines_.error()};
-    if (!error_.empty())
-        return {nullptr, error_};
+    if (auto failed = failure())
+        return *failed;
     if (!sawGaussian)
         return {nullptr, "this is not a Gaussian output"};
-    // A geometry with no energy yet counts only when there is no other.
-    if (r_->frames.empty() && havePending_)
-        r_->frames.push_back({pending_, NoValue});
+    keepGeometryWithoutEnergy();
     if (orbitalsUnread_) {
         r_->alpha = {};
         r_->beta = {};

@@ -7,16 +7,15 @@
 #include <string>
 
 #include "qc/Finish.h"
-#include "qc/Readers.h"
-#include "qc/Text.h"
+#include "qc/OutputReader.h"
 
 namespace KV::QC {
 
 namespace {
 
-class OrcaReader {
+class OrcaReader : OutputReader {
   public:
-    explicit OrcaReader(std::istream& in) : lines_(in) { lines_.leaveOutUnfinishedLine(); }
+    explicit OrcaReader(std::istream& in) : OutputReader(in) {}
     ReadOutcome read();
 
   private:
@@ -30,20 +29,10 @@ class OrcaReader {
     bool readNormalModes();
     bool readIrSpectrum();
     void scfEnergy(std::string_view s);
-    void setCharges(const std::string& scheme, std::vector<double> values);
-    void fail(std::string reason) {
-        if (error_.empty())
-            error_ = "line " + std::to_string(lines_.lineNumber()) + ": " + reason;
-    }
 
-    LineReader lines_;
-    std::shared_ptr<Result> r_ = std::make_shared<Result>();
-    std::vector<glm::dvec3> pending_;
-    bool havePending_ = false;
     std::vector<double> frequencies_;        // all 3N, as printed
     std::vector<std::vector<double>> modes_; // 3N columns of 3N values
     std::map<long, double> intensities_;     // by mode index
-    std::string error_;
 };
 
 bool OrcaReader::readCoordinates() {
@@ -78,19 +67,7 @@ bool OrcaReader::readCoordinates() {
         numbers.push_back(z);
         positions.push_back({*x, *y, *zc});
     }
-    if (positions.empty()) {
-        fail("a coordinate block has no atoms");
-        return true;
-    }
-    if (r_->atomicNumbers.empty())
-        r_->atomicNumbers = numbers;
-    else if (numbers != r_->atomicNumbers) {
-        fail("a geometry's " + std::to_string(numbers.size()) +
-             " atoms differ from the first one's " + std::to_string(r_->atomicNumbers.size()));
-        return true;
-    }
-    pending_ = std::move(positions);
-    havePending_ = true;
+    takeGeometry(std::move(numbers), std::move(positions), "a coordinate block has no atoms");
     return true;
 }
 
@@ -102,20 +79,7 @@ void OrcaReader::scfEnergy(std::string_view s) {
         fail("an SCF energy does not read");
         return;
     }
-    // The same geometry printed again before another SCF (the next step of a compound job)
-    // is the same frame, now with the later energy.
-    if (havePending_ && !(r_->frames.empty() || r_->frames.back().positions != pending_))
-        havePending_ = false;
-    if (havePending_) {
-        r_->frames.push_back({pending_, *e});
-        havePending_ = false;
-    } else if (!r_->frames.empty()) {
-        r_->frames.back().energy = *e;
-    } else {
-        return;
-    }
-    r_->totalEnergy = *e;
-    r_->correlatedEnergies.clear();
+    takeScfEnergy(*e);
 }
 
 bool OrcaReader::readOrbitalList(Orbitals& o) {
@@ -179,15 +143,6 @@ bool OrcaReader::readOrbitals() {
     r_->alpha = std::move(alpha);
     r_->beta = std::move(beta);
     return true;
-}
-
-void OrcaReader::setCharges(const std::string& scheme, std::vector<double> values) {
-    for (auto& [name, old] : r_->partialCharges)
-        if (name == scheme) {
-            old = std::move(values);
-            return;
-        }
-    r_->partialCharges.emplace_back(scheme, std::move(values));
 }
 
 bool OrcaReader::readCharges(const std::string& scheme) {
@@ -497,18 +452,15 @@ ReadOutcome OrcaReader::read() {
             break;
         }
     }
-    if (!lines_.error().empty())
-        return {nullptr, lines_.error()};
-    if (!error_.empty())
-        return {nullptr, error_};
+    if (auto failed = failure())
+        return *failed;
     if (lines_.leftOutUnfinishedLine() && r_->notes.empty()) {
         r_->notes.push_back(CutOffNote);
         r_->finished = false;
     }
     if (!sawOrca)
         return {nullptr, "this is not an ORCA output"};
-    if (r_->frames.empty() && havePending_)
-        r_->frames.push_back({pending_, NoValue});
+    keepGeometryWithoutEnergy();
     // Vibrations: the zero modes (translations and rotations) are left out.
     if (!frequencies_.empty() && modes_.size() == frequencies_.size()) {
         const std::size_t n = r_->atomicNumbers.size();

@@ -1,0 +1,99 @@
+// What the readers of programs' text outputs share: the lines, the result being built, the first
+// error, and the frames. A frame is the geometry printed last before an SCF energy.
+#pragma once
+
+#include <istream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qc/Readers.h"
+#include "qc/Text.h"
+
+namespace KV::QC {
+
+class OutputReader {
+  protected:
+    explicit OutputReader(std::istream& in) : lines_(in) { lines_.leaveOutUnfinishedLine(); }
+
+    // Keeps the first reason only, with the number of the line it was found on.
+    void fail(std::string reason) {
+        if (error_.empty())
+            error_ = "line " + std::to_string(lines_.lineNumber()) + ": " + reason;
+    }
+
+    // A geometry just read: it waits for its energy. Every geometry has the first one's atoms.
+    // False (and the error set) when it has not or has no atoms at all.
+    bool takeGeometry(std::vector<int> numbers, std::vector<glm::dvec3> positions,
+                      const char* emptyReason) {
+        if (positions.empty()) {
+            fail(emptyReason);
+            return false;
+        }
+        if (r_->atomicNumbers.empty())
+            r_->atomicNumbers = std::move(numbers);
+        else if (numbers != r_->atomicNumbers) {
+            fail("a geometry has " + std::to_string(numbers.size()) +
+                 " atoms that differ from the first one's " +
+                 std::to_string(r_->atomicNumbers.size()));
+            return false;
+        }
+        pending_ = std::move(positions);
+        havePending_ = true;
+        return true;
+    }
+
+    // An SCF energy: the waiting geometry becomes a frame with it. The same geometry printed
+    // again before another SCF (the next step of a compound job) is the same frame, now with
+    // the later energy; so is another SCF on no new geometry. An energy before any geometry
+    // is no frame's.
+    void takeScfEnergy(double e) {
+        if (havePending_ && !(r_->frames.empty() || r_->frames.back().positions != pending_))
+            havePending_ = false;
+        if (havePending_) {
+            r_->frames.push_back({pending_, e});
+            havePending_ = false;
+        } else if (!r_->frames.empty()) {
+            r_->frames.back().energy = e;
+        } else {
+            return;
+        }
+        r_->totalEnergy = e;
+        r_->correlatedEnergies.clear();
+    }
+
+    // A table of partial charges replaces an earlier one of the same scheme.
+    void setCharges(const std::string& scheme, std::vector<double> values) {
+        for (auto& [name, old] : r_->partialCharges)
+            if (name == scheme) {
+                old = std::move(values);
+                return;
+            }
+        r_->partialCharges.emplace_back(scheme, std::move(values));
+    }
+
+    // The reason the file cannot be read, if there is one: the lines' own or the first found.
+    std::optional<ReadOutcome> failure() const {
+        if (!lines_.error().empty())
+            return ReadOutcome{nullptr, lines_.error()};
+        if (!error_.empty())
+            return ReadOutcome{nullptr, error_};
+        return std::nullopt;
+    }
+
+    // A geometry with no energy yet counts only when there is no other.
+    void keepGeometryWithoutEnergy() {
+        if (r_->frames.empty() && havePending_)
+            r_->frames.push_back({pending_, NoValue});
+    }
+
+    LineReader lines_;
+    std::shared_ptr<Result> r_ = std::make_shared<Result>();
+    std::vector<glm::dvec3> pending_;
+    bool havePending_ = false;
+    std::string error_;
+};
+
+} // namespace KV::QC
