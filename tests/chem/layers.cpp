@@ -2,6 +2,7 @@
 // windows, and RDKit stays inside chem/ (tests, benchmarks and fuzzers may use it as an oracle).
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -102,6 +103,26 @@ TEST(Layers, RDKitHeadersStayInsideTheChemistryLibrary) {
             continue;
         EXPECT_FALSE(privateHeaders.count(fs::path(inc.target).filename().string()))
             << inc.file << " includes " << inc.target << ", which brings RDKit's headers in";
+    }
+}
+
+TEST(Layers, TheDrawingPanelKnowsOnlyItsHost) {
+    // interaction/ reports to its window through CanvasHost; the window and the application
+    // stay out of its reach.
+    for (const Include& inc : programIncludes()) {
+        if (topFolder(inc.file) != "interaction")
+            continue;
+        EXPECT_FALSE(startsWith(inc.target, "ui/") || startsWith(inc.target, "app/"))
+            << inc.file << " includes " << inc.target;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(SOURCE / "interaction")) {
+        if (!entry.is_regular_file() || !isSource(entry.path()))
+            continue;
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.find("wxGetApp"), std::string::npos)
+            << entry.path() << " reaches for the application object";
     }
 }
 
