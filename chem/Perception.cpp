@@ -218,6 +218,11 @@ class Perceiver {
 
     void connect();
     void baseStates();
+    // Without any hydrogen atoms (a heavy-atom structure) the missing hydrogens are implicit:
+    // the slots come from the geometry (planar, linear, short bonds) instead of the valence,
+    // and what stays open is a hydrogen's place, not a charge.
+    bool heavyOnly_ = false;
+    int32_t geometricSlots(uint32_t a) const;
     uint32_t find(uint32_t a) {
         while (parent_[a] != a)
             a = parent_[a] = parent_[parent_[a]];
@@ -432,6 +437,54 @@ void Perceiver::baseStates() {
         }
         if (!placed)
             s = {0, degree, 0};
+        if (heavyOnly_ && s.charge == 0 && info.period == 2 && info.valenceElectrons >= 4 &&
+            info.valenceElectrons <= 6) {
+            s.slots = std::min(s.slots, geometricSlots(uint32_t(i)));
+            s.valence = degree + s.slots;
+        }
+    }
+}
+
+int32_t Perceiver::geometricSlots(uint32_t a) const {
+    const auto& around = neighbours_[a];
+    const glm::vec3 p = atoms_[a]->position;
+    auto angle = [&](uint32_t x, uint32_t y) {
+        const glm::vec3 u = atoms_[x]->position - p, v = atoms_[y]->position - p;
+        const float lu = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
+        const float lv = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        const float c = (u.x * v.x + u.y * v.y + u.z * v.z) / (lu * lv);
+        return std::acos(std::clamp(c, -1.0f, 1.0f)) * 57.29578f;
+    };
+    // The shortest bond against the sum of the covalent radii: 0.79 triple, 0.88 double, 1 single.
+    float fit = 2.0f;
+    for (uint32_t b : around) {
+        const glm::vec3 d = atoms_[b]->position - p;
+        fit = std::min(fit, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) /
+                                (info_[a].radius + info_[b].radius));
+    }
+    switch (around.size()) {
+    case 1:
+        return fit < 0.84f ? 2 : fit < 0.94f ? 1 : 0;
+    case 2: {
+        // A short bond, or the wide angle of a trigonal atom (five-membered rings bend theirs
+        // below it) without the long bonds of a saturated one. Nitrogen's single bonds to
+        // aromatic rings are short too: it needs shorter ones.
+        const float bend = angle(around[0], around[1]);
+        if (bend > 155.0f)
+            return 2;
+        const bool nitrogen = info_[a].number == 7;
+        return fit < (nitrogen ? 0.92f : 0.94f) ||
+                       (bend > 115.0f && fit < (nitrogen ? 0.95f : 0.98f))
+                   ? 1
+                   : 0;
+    }
+    case 3: {
+        const float sum =
+            angle(around[0], around[1]) + angle(around[1], around[2]) + angle(around[0], around[2]);
+        return sum > 350.0f ? 1 : 0;
+    }
+    default:
+        return 0;
     }
 }
 
@@ -763,6 +816,12 @@ Perceived Perceiver::run(Fragment& fragment, const Model& model, int32_t totalCh
     Perceived result;
     const size_t n = atoms_.size();
     connect();
+    bool carbon = false, hydrogen = false;
+    for (const Info& info : info_) {
+        carbon = carbon || info.number == 6;
+        hydrogen = hydrogen || info.number == 1;
+    }
+    heavyOnly_ = carbon && !hydrogen;
     baseStates();
     buildSystems();
     chargeSeparatedPairs();
@@ -780,7 +839,8 @@ Perceived Perceiver::run(Fragment& fragment, const Model& model, int32_t totalCh
         bareMetal = bareMetal || (info_[i].kind == Kind::Metal && neighbours_[i].empty());
     const int64_t open = int64_t(totalOpen());
     const int64_t need = int64_t(totalCharge) - chargeSum();
-    charges(!bareMetal && open + need > 0 ? size_t(std::min(open, (open + need) / 2)) : 0);
+    if (!heavyOnly_)
+        charges(!bareMetal && open + need > 0 ? size_t(std::min(open, (open + need) / 2)) : 0);
     if (bareMetal) {
         int64_t rest = int64_t(totalCharge) - chargeSum();
         for (size_t i = 0; i < n && rest != 0; ++i) {
@@ -800,9 +860,11 @@ Perceived Perceiver::run(Fragment& fragment, const Model& model, int32_t totalCh
     for (auto [a, b] : doubles)
         ++extra[uint64_t(std::min(a, b)) << 32 | std::max(a, b)];
 
+    // Open slots of a heavy-atom structure are the places of its hydrogens.
     result.radicals = 0;
-    for (const auto& [root, o] : open_)
-        result.radicals += o;
+    if (!heavyOnly_)
+        for (const auto& [root, o] : open_)
+            result.radicals += o;
     for (size_t i = 0; i < n; ++i) {
         atoms_[i]->charge = std::clamp(state_[i].charge, Atom::MIN_CHARGE, Atom::MAX_CHARGE);
         result.charge += atoms_[i]->charge;

@@ -151,4 +151,39 @@ TEST_F(Perception, ChargesAndOrdersFollowTheTotalCharge) {
     }
 }
 
+// A structure without any hydrogen atoms (as crystal structures often are): the multiple bonds
+// come from the geometry, and the hydrogens' places stay open for Hydrogenate.
+TEST_F(Perception, HeavyAtomStructuresTakeTheirMultipleBondsFromTheGeometry) {
+    RDKit::SDMolSupplier supplier(
+        std::string(KV_SOURCE_DIR) + "/tests/fixtures/perception/ligands.sdf", true, false);
+    size_t total = 0, same = 0;
+    std::string failures;
+    while (!supplier.atEnd()) {
+        std::unique_ptr<RDKit::ROMol> reference(supplier.next());
+        ASSERT_TRUE(reference);
+        bool charged = false, carbon = false;
+        for (const RDKit::Atom* atom : reference->atoms()) {
+            charged = charged || atom->getFormalCharge() != 0;
+            carbon = carbon || atom->getAtomicNum() == 6;
+        }
+        if (charged || !carbon)
+            continue;
+        ++total;
+        std::unique_ptr<RDKit::ROMol> heavy(RDKit::MolOps::removeHs(*reference));
+        KV::Fragment fragment = bareAtoms(*heavy, *model);
+        const KV::Chem::Perceived outcome = KV::Chem::perceive(fragment, *model, 0);
+        std::unique_ptr<RDKit::RWMol> mol = KV::Chem::toRDKit(fragment);
+        for (RDKit::Atom* atom : mol->atoms())
+            atom->setNoImplicit(false);
+        const std::string key = graphKey(*mol);
+        if (key == graphKey(*reference) && outcome.radicals == 0 && outcome.charge == 0)
+            ++same;
+        else
+            failures += "\n  " + reference->getProp<std::string>("_Name") + ": " +
+                        graphKey(*reference) + " came back as " + key;
+    }
+    EXPECT_GE(total, 100u);
+    EXPECT_GE(double(same), 0.95 * double(total)) << same << " of " << total << failures;
+}
+
 } // namespace
