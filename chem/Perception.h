@@ -35,7 +35,9 @@ struct Perceived {
 // separated pairs, then, to reach `totalCharge`, cations (onium nitrogens, sulfonium, carbenium)
 // and anions (oxygen, sulfur, nitrogen, carbon, in that preference). Alkali and alkaline-earth
 // metals are cations without bonds; other metals take single bonds, and a metal without bonds
-// takes what charge is left.
+// takes what charge is left. A structure without any hydrogen atoms is read as a heavy-atom
+// structure: its multiple bonds come from the geometry (planar and linear atoms, short bonds),
+// and the slots left open are the places of its hydrogens, neither charges nor radicals.
 //
 // Runs in time near linear in the atoms: neighbours are found through a grid of cells, and the
 // matching works on each conjugated system separately.
