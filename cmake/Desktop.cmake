@@ -18,7 +18,7 @@ set(KV_DESKTOP_OUTPUTS)
 # format registry: a small program linked with it writes them from the templates.
 add_executable(kv_desktop_files ${CMAKE_SOURCE_DIR}/io/tool/desktop_files.cpp)
 target_compile_options(kv_desktop_files PRIVATE ${KV_WARNINGS})
-target_link_libraries(kv_desktop_files PRIVATE korvane_io)
+target_link_libraries(kv_desktop_files PRIVATE korvane_io korvane_version)
 set(KV_REGISTRY_FILES
     ${KV_DESKTOP_OUT}/${KV_APP_ID}.desktop
     ${KV_DESKTOP_OUT}/${KV_APP_ID}.metainfo.xml

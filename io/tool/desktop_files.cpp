@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "Version.h"
 #include "io/Desktop.h"
 
 namespace {
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
             std::cerr << in << name << ".in: cannot read it\n";
             return 1;
         }
+        replace(text, "@KV_VERSION@", KV::VERSION);
         replace(text, "@KV_MIME_TYPES@", mimeTypes);
         replace(text, "    @KV_MEDIA_TYPES@\n", mediaTypes);
         if (!writeIfChanged(out + name, text)) {
@@ -72,6 +74,7 @@ int main(int argc, char** argv) {
         std::cerr << in << "korvane.1.in: cannot read it\n";
         return 1;
     }
+    replace(manual, "@KV_VERSION@", KV::VERSION);
     replace(manual, "@KV_MAN_FORMATS@\n", KV::IO::manualFormats());
     if (!writeIfChanged(out + "korvane.1", manual)) {
         std::cerr << out << "korvane.1: cannot write it\n";

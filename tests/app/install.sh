@@ -2,11 +2,12 @@
 # The installed program: `cmake --install` gives a complete tree, bin/korvane is a relative link
 # to the executable beside its resources, and the installed program, started from another
 # directory after the whole tree has been moved, finds its resources and draws a molecule.
-# Needs an X display. Usage: install.sh <build directory> <source directory>
+# Needs an X display. Usage: install.sh <build directory> <source directory> <version>
 set -u
 
 build=$1
 source=$2
+version_expected=$3
 work=$(mktemp -d)
 pid=
 cleanup() {
@@ -71,7 +72,7 @@ cp "$source/tests/fixtures/ethanol.kv" "$elsewhere/ethanol.kv"
 cd "$elsewhere" || exit 1
 
 version=$(env -u DISPLAY "$exe" --version 2>&1)
-[ "$version" = "Korvane 2.0.0" ] || fail "installed --version printed '$version'"
+[ "$version" = "Korvane $version_expected" ] || fail "installed --version printed '$version'"
 
 # A later start (no tool windows, no tutorial question), with private settings.
 HOME="$work/home"

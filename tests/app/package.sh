@@ -1,10 +1,11 @@
 #!/bin/sh
 # The Debian package made by CPack holds the installed tree, depends on the libraries the program
 # links (worked out by dpkg-shlibdeps) and on a Vulkan driver, and its program runs.
-# Usage: package.sh <build directory>
+# Usage: package.sh <build directory> <version>
 set -u
 
 build=$1
+version_expected=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -30,7 +31,7 @@ deb=$1
 dpkg-deb -I "$deb" >"$work/info" || fail "dpkg-deb -I failed"
 field() { sed -n "s/^ $1: //p" "$work/info"; }
 [ "$(field Package)" = "korvane" ] || fail "Package: $(field Package)"
-[ "$(field Version)" = "2.0.0" ] || fail "Version: $(field Version)"
+[ "$(field Version)" = "$version_expected" ] || fail "Version: $(field Version)"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 depends=$(field Depends)
 for library in libwxgtk3.2 libvulkan1 libgtk-3-0 libc6 libstdc++6; do
@@ -58,7 +59,7 @@ done
 # The packaged program itself runs.
 dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb -x failed"
 version=$(env -u DISPLAY "$work/root/usr/bin/korvane" --version 2>&1)
-[ "$version" = "Korvane 2.0.0" ] || fail "packaged program printed '$version'"
+[ "$version" = "Korvane $version_expected" ] || fail "packaged program printed '$version'"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"
