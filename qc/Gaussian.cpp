@@ -19,17 +19,6 @@ class GaussianReader : OutputReader {
     ReadOutcome read();
 
   private:
-    std::optional<std::string_view> next() {
-        if (held_) {
-            held_ = false;
-            return std::string_view(heldLine_);
-        }
-        return lines_.next();
-    }
-    void hold(std::string_view line) {
-        heldLine_.assign(line);
-        held_ = true;
-    }
     // Each returns false when the file ends inside the block (the block is dropped) and sets
     // error_ when the block is malformed.
     bool readOrientation();
@@ -40,8 +29,6 @@ class GaussianReader : OutputReader {
     void readEigenvalues(std::string_view s, bool beta, bool occupied);
     void scfEnergy(std::string_view s);
 
-    bool held_ = false;
-    std::string heldLine_;
     bool chargeSeen_ = false;
     bool lastWasEigen_ = false;
     bool vibsPrecise_ = false;
@@ -167,15 +154,13 @@ void GaussianReader::readEigenvalues(std::string_view s, bool beta, bool occupie
 }
 
 bool GaussianReader::readCharges(const std::string& scheme) {
-    auto header = next();
-    if (!header)
+    if (!skipLine())
         return false;
     std::vector<double> values;
     for (;;) {
-        auto line = next();
-        if (!line)
+        std::string_view s;
+        if (!nextTrimmed(s))
             return false;
-        std::string_view s = trim(*line);
         if (s.starts_with("Sum of"))
             break;
         auto w = words(s);
@@ -315,10 +300,9 @@ bool GaussianReader::readBasis() {
     std::vector<Shell> shells;
     int atom = -1;
     for (;;) {
-        auto line = next();
-        if (!line)
+        std::string_view s;
+        if (!nextTrimmed(s))
             return false;
-        std::string_view s = trim(*line);
         if (s.empty())
             break;
         if (s == "****") {

@@ -1,6 +1,7 @@
 // ORCA outputs (5 and 6), read by their headed blocks: "CARTESIAN COORDINATES (ANGSTROEM)",
 // "TOTAL SCF ENERGY", "ORBITAL ENERGIES", the charge tables, the frequency, normal mode and IR
 // blocks and the termination line. A frame is the geometry printed last before an SCF energy.
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,7 +20,6 @@ class OrcaReader : OutputReader {
     ReadOutcome read();
 
   private:
-    std::optional<std::string_view> next() { return lines_.next(); }
     bool readCoordinates();
     bool readOrbitals();
     bool readOrbitalList(Orbitals& o);
@@ -29,6 +29,7 @@ class OrcaReader : OutputReader {
     bool readNormalModes();
     bool readIrSpectrum();
     void scfEnergy(std::string_view s);
+    void readSetting(std::string_view s, int& into, long least, const char* reason);
 
     std::vector<double> frequencies_;        // all 3N, as printed
     std::vector<std::vector<double>> modes_; // 3N columns of 3N values
@@ -36,16 +37,14 @@ class OrcaReader : OutputReader {
 };
 
 bool OrcaReader::readCoordinates() {
-    auto dashes = next();
-    if (!dashes)
+    if (!skipLine())
         return false;
     std::vector<int> numbers;
     std::vector<glm::dvec3> positions;
     for (;;) {
-        auto line = next();
-        if (!line)
+        std::string_view s;
+        if (!nextTrimmed(s))
             return false;
-        std::string_view s = trim(*line);
         if (s.empty())
             break;
         auto w = words(s);
@@ -86,10 +85,9 @@ bool OrcaReader::readOrbitalList(Orbitals& o) {
     // "  NO   OCC          E(Eh)            E(eV)" then one row per orbital up to a blank line.
     Orbitals list;
     for (;;) {
-        auto line = next();
-        if (!line)
+        std::string_view s;
+        if (!nextTrimmed(s))
             return false;
-        std::string_view s = trim(*line);
         if (s.starts_with("NO") && contains(s, "OCC"))
             continue;
         if (s.empty() || s[0] == '*' || s[0] == '-')
@@ -111,15 +109,13 @@ bool OrcaReader::readOrbitalList(Orbitals& o) {
 
 bool OrcaReader::readOrbitals() {
     // Dashes, a blank line, then either one list or "SPIN UP ORBITALS" and "SPIN DOWN ORBITALS".
-    auto dashes = next();
-    if (!dashes)
+    if (!skipLine())
         return false;
     Orbitals alpha, beta;
     for (;;) {
-        auto line = next();
-        if (!line)
+        std::string_view s;
+        if (!nextTrimmed(s))
             return false;
-        std::string_view s = trim(*line);
         if (s.empty())
             continue;
         if (s == "SPIN UP ORBITALS") {
@@ -147,15 +143,13 @@ bool OrcaReader::readOrbitals() {
 
 bool OrcaReader::readCharges(const std::string& scheme) {
     // "   0 C :   -0.004317" rows up to "Sum of atomic charges".
-    auto dashes = next();
-    if (!dashes)
+    if (!skipLine())
         return false;
     std::vector<double> values;
     for (;;) {
-        auto line = next();
-        if (!line)
+        std::string_view s;
+        if (!nextTrimmed(s))
             return false;
-        std::string_view s = trim(*line);
         if (s.starts_with("Sum of atomic charges") || (s.empty() && !values.empty()))
             break;
         std::size_t colon = s.find(':');
@@ -180,10 +174,9 @@ bool OrcaReader::readHirshfeld() {
     std::vector<double> values;
     bool table = false;
     for (int guard = 0;; ++guard) {
-        auto line = next();
-        if (!line)
+        std::string_view s;
+        if (!nextTrimmed(s))
             return false;
-        std::string_view s = trim(*line);
         if (!table) {
             if (s.starts_with("ATOM") && contains(s, "CHARGE"))
                 table = true;
@@ -212,10 +205,9 @@ bool OrcaReader::readFrequencies() {
     // "   6:        45.66 cm**-1" rows, after a few lines of text, up to a blank line.
     std::vector<double> freqs;
     for (int guard = 0;; ++guard) {
-        auto line = next();
-        if (!line)
+        std::string_view s;
+        if (!nextTrimmed(s))
             return false;
-        std::string_view s = trim(*line);
         auto w = words(s);
         if (w.size() >= 3 && w[0].ends_with(':') && w[2].starts_with("cm")) {
             auto index = toLong(w[0].substr(0, w[0].size() - 1));
@@ -298,10 +290,9 @@ bool OrcaReader::readIrSpectrum() {
     std::optional<std::size_t> column;
     std::map<long, double> values;
     for (int guard = 0;; ++guard) {
-        auto line = next();
-        if (!line)
+        std::string_view s;
+        if (!nextTrimmed(s))
             return false;
-        std::string_view s = trim(*line);
         auto w = words(s);
         if (!column) {
             if (!w.empty() && w[0] == "Mode") {
@@ -335,6 +326,15 @@ bool OrcaReader::readIrSpectrum() {
     }
     intensities_ = std::move(values);
     return true;
+}
+
+// "Multiplicity           Mult            ....    1": the whole number that ends the line.
+void OrcaReader::readSetting(std::string_view s, int& into, long least, const char* reason) {
+    auto value = toLong(words(s).back());
+    if (!value || *value < least)
+        fail(reason);
+    else
+        into = int(*value);
 }
 
 ReadOutcome OrcaReader::read() {
@@ -394,12 +394,7 @@ ReadOutcome OrcaReader::read() {
                     r_->method = "MP2";
                 }
             } else if (s.starts_with("Multiplicity") && contains(s, "....")) {
-                auto w = words(s);
-                auto m = toLong(w.back());
-                if (!m || *m < 1)
-                    fail("the multiplicity does not read");
-                else
-                    r_->multiplicity = int(*m);
+                readSetting(s, r_->multiplicity, 1, "the multiplicity does not read");
             }
             break;
         case 'N':
@@ -425,12 +420,8 @@ ReadOutcome OrcaReader::read() {
             if (line->starts_with("Total Energy") && contains(s, " Eh") && s.ends_with(" eV")) {
                 scfEnergy(s);
             } else if (s.starts_with("Total Charge") && contains(s, "....")) {
-                auto w = words(s);
-                auto c = toLong(w.back());
-                if (!c)
-                    fail("the charge does not read");
-                else
-                    r_->charge = int(*c);
+                readSetting(s, r_->charge, std::numeric_limits<long>::min(),
+                            "the charge does not read");
             }
             break;
         case 'V':

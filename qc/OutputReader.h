@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,30 @@ namespace KV::QC {
 class OutputReader {
   protected:
     explicit OutputReader(std::istream& in) : lines_(in) { lines_.leaveOutUnfinishedLine(); }
+
+    // The next line, or the one held back; nullopt at the end of the file.
+    std::optional<std::string_view> next() {
+        if (held_) {
+            held_ = false;
+            return std::string_view(heldLine_);
+        }
+        return lines_.next();
+    }
+    // Gives a line back, to be read again by the next call to next() (one at the most).
+    void hold(std::string_view line) {
+        heldLine_.assign(line);
+        held_ = true;
+    }
+    // The next line without its surrounding blanks, into `s`; false at the end of the file.
+    bool nextTrimmed(std::string_view& s) {
+        auto line = next();
+        if (!line)
+            return false;
+        s = trim(*line);
+        return true;
+    }
+    // Passes over one line (a rule or a header); false at the end of the file.
+    bool skipLine() { return next().has_value(); }
 
     // Keeps the first reason only, with the number of the line it was found on.
     void fail(std::string reason) {
@@ -90,6 +115,8 @@ class OutputReader {
     }
 
     LineReader lines_;
+    bool held_ = false;
+    std::string heldLine_;
     std::shared_ptr<Result> r_ = std::make_shared<Result>();
     std::vector<glm::dvec3> pending_;
     bool havePending_ = false;
