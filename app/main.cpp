@@ -47,6 +47,8 @@ int convertFiles(const CommandLine& line) {
         args.insert(args.end(), {"--solvent", *line.solvent});
     if (line.frequencies)
         args.push_back("--frequencies");
+    if (line.conformers)
+        args.insert(args.end(), {"--conformers", std::to_string(*line.conformers)});
     return KV::IO::runConverter(args, executableDir(), std::cout, std::cerr);
 }
 
