@@ -252,7 +252,9 @@ void SpectrumPlot::OnPaint(wxPaintEvent&) {
     for (int tick = int(std::ceil(from / 500) * 500); tick <= to; tick += 500) {
         dc.DrawLine(x(tick), PLOT_MARGIN + h, x(tick), PLOT_MARGIN + h + 3);
         const wxString label = wxString::Format("%d", tick);
-        dc.DrawText(label, x(tick) - dc.GetTextExtent(label).x / 2, PLOT_MARGIN + h + 3);
+        const int half = dc.GetTextExtent(label).x / 2;
+        const int left = std::clamp(x(tick) - half, 0, std::max(0, size.x - 2 * half));
+        dc.DrawText(label, left, PLOT_MARGIN + h + 3);
     }
     std::vector<wxPoint> line;
     line.reserve(points.size());
@@ -305,7 +307,7 @@ ResultsWindow::ResultsWindow(Frame& frame_, std::shared_ptr<const KV::QC::Result
         items.Add(wx(std::to_string(i + 1) + "   " + frameEnergyText(result_->frames[i].energy)));
     }
     frameList =
-        new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(280, 120), items, wxLB_SINGLE);
+        new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(280, 90), items, wxLB_SINGLE);
     plot = new EnergyPlot(this, std::move(energies));
     playButton = new wxButton(this, wxID_ANY, wx(LABEL_PLAY));
     useButton = new wxButton(this, wxID_ANY, wx(LABEL_USE_GEOMETRY));
@@ -439,11 +441,14 @@ wxSizer* ResultsWindow::buildVibrations() {
     const auto& modes = result_->vibrations;
     if (modes.empty())
         return nullptr;
-    modeList = new wxListView(this, wxID_ANY, wxDefaultPosition, wxSize(300, 150),
+    modeList = new wxListView(this, wxID_ANY, wxDefaultPosition, wxSize(310, 130),
                               wxLC_REPORT | wxLC_SINGLE_SEL);
     modeList->AppendColumn("Mode");
     modeList->AppendColumn(wxString::FromUTF8("Frequency (cm\u207b\u00b9)"));
     modeList->AppendColumn("Intensity (km/mol)");
+    modeList->SetColumnWidth(0, 50);
+    modeList->SetColumnWidth(1, 120);
+    modeList->SetColumnWidth(2, 130);
     for (size_t i = 0; i < modes.size(); ++i) {
         const long row = modeList->InsertItem(long(i), wxString::Format("%zu", i + 1));
         modeList->SetItem(row, 1, wx(frequencyText(modes[i].frequency)));
