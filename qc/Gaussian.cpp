@@ -166,11 +166,8 @@ bool GaussianReader::readCharges(const std::string& scheme) {
         auto w = words(s);
         auto index = w.size() >= 3 ? toLong(w[0]) : std::nullopt;
         auto v = w.size() >= 3 ? toDouble(w[2]) : std::nullopt;
-        if (!index || !v || *index != long(values.size()) + 1) {
-            fail("a table of " + scheme + " charges does not read");
+        if (!addCharge(values, index, v, 1, scheme))
             return true;
-        }
-        values.push_back(*v);
     }
     setCharges(scheme, std::move(values));
     return true;
@@ -434,13 +431,8 @@ bool GaussianReader::readCoefficients(bool beta) {
 
 ReadOutcome GaussianReader::read() {
     bool sawGaussian = false;
-    while (error_.empty()) {
-        auto line = next();
-        if (!line)
-            break;
-        std::string_view s = trim(*line);
-        if (s.empty())
-            continue;
+    std::string_view line, s;
+    while (nextWithText(line, s)) {
         bool eigen = false;
         bool whole = true;
         switch (s[0]) {
@@ -604,8 +596,7 @@ ReadOutcome GaussianReader::read() {
         r_->notes.push_back(CutOffNote);
     if (errorTermination_)
         r_->notes.push_back("the calculation ended with an error");
-    r_->program = "Gaussian";
-    return finishRead(r_);
+    return finish("Gaussian");
 }
 
 } // namespace

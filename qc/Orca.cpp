@@ -159,11 +159,8 @@ bool OrcaReader::readCharges(const std::string& scheme) {
                                                      : words(s.substr(colon + 1));
         auto index = before.empty() ? std::nullopt : toLong(before[0]);
         auto v = after.empty() ? std::nullopt : toDouble(after[0]);
-        if (!index || !v || *index != long(values.size())) {
-            fail("a table of " + scheme + " charges does not read");
+        if (!addCharge(values, index, v, 0, scheme))
             return true;
-        }
-        values.push_back(*v);
     }
     setCharges(scheme, std::move(values));
     return true;
@@ -191,11 +188,8 @@ bool OrcaReader::readHirshfeld() {
         auto w = words(s);
         auto index = w.size() >= 3 ? toLong(w[0]) : std::nullopt;
         auto v = w.size() >= 3 ? toDouble(w[2]) : std::nullopt;
-        if (!index || !v || *index != long(values.size())) {
-            fail("a table of Hirshfeld charges does not read");
+        if (!addCharge(values, index, v, 0, "Hirshfeld"))
             return true;
-        }
-        values.push_back(*v);
     }
     setCharges("hirshfeld", std::move(values));
     return true;
@@ -339,13 +333,8 @@ void OrcaReader::readSetting(std::string_view s, int& into, long least, const ch
 
 ReadOutcome OrcaReader::read() {
     bool sawOrca = false;
-    while (error_.empty()) {
-        auto line = next();
-        if (!line)
-            break;
-        std::string_view s = trim(*line);
-        if (s.empty())
-            continue;
+    std::string_view line, s;
+    while (nextWithText(line, s)) {
         bool whole = true;
         switch (s[0]) {
         case '*':
@@ -417,7 +406,7 @@ ReadOutcome OrcaReader::read() {
             // The SCF's result, at the start of its line and in two units ("Eh" and "eV"),
             // whether or not the "TOTAL SCF ENERGY" heading is printed; the indented lines of
             // the same name inside the iterations are not results.
-            if (line->starts_with("Total Energy") && contains(s, " Eh") && s.ends_with(" eV")) {
+            if (line.starts_with("Total Energy") && contains(s, " Eh") && s.ends_with(" eV")) {
                 scfEnergy(s);
             } else if (s.starts_with("Total Charge") && contains(s, "....")) {
                 readSetting(s, r_->charge, std::numeric_limits<long>::min(),
@@ -471,8 +460,7 @@ ReadOutcome OrcaReader::read() {
             r_->vibrations.push_back(std::move(v));
         }
     }
-    r_->program = "ORCA";
-    return finishRead(r_);
+    return finish("ORCA");
 }
 
 } // namespace

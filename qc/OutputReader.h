@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "qc/Finish.h"
 #include "qc/Readers.h"
 #include "qc/Text.h"
 
@@ -39,6 +40,21 @@ class OutputReader {
             return false;
         s = trim(*line);
         return true;
+    }
+    // The next line with text on it, as it is and trimmed, while no error has been found; false
+    // at the end of the file or on an error.
+    bool nextWithText(std::string_view& line, std::string_view& s) {
+        while (error_.empty()) {
+            auto next = this->next();
+            if (!next)
+                return false;
+            s = trim(*next);
+            if (!s.empty()) {
+                line = *next;
+                return true;
+            }
+        }
+        return false;
     }
     // Passes over one line (a rule or a header); false at the end of the file.
     bool skipLine() { return next().has_value(); }
@@ -89,6 +105,18 @@ class OutputReader {
         r_->correlatedEnergies.clear();
     }
 
+    // A row of a table of `scheme` charges: its atom's number, counted from `first`, is the next
+    // one. False (and the error set) when the row does not read.
+    bool addCharge(std::vector<double>& values, std::optional<long> atom, std::optional<double> v,
+                   long first, const std::string& scheme) {
+        if (!atom || !v || *atom != long(values.size()) + first) {
+            fail("a table of " + scheme + " charges does not read");
+            return false;
+        }
+        values.push_back(*v);
+        return true;
+    }
+
     // A table of partial charges replaces an earlier one of the same scheme.
     void setCharges(const std::string& scheme, std::vector<double> values) {
         for (auto& [name, old] : r_->partialCharges)
@@ -106,6 +134,12 @@ class OutputReader {
         if (!error_.empty())
             return ReadOutcome{nullptr, error_};
         return std::nullopt;
+    }
+
+    // The result as a read of `program`'s output, once checked.
+    ReadOutcome finish(const char* program) {
+        r_->program = program;
+        return finishRead(r_);
     }
 
     // A geometry with no energy yet counts only when there is no other.
