@@ -137,6 +137,8 @@ struct Parser {
     Lines lines;
     std::map<std::string, double> variables;
     std::vector<SpecAtom> atoms;
+    // The first atom of each label, so that references by label take no search.
+    std::map<std::string, size_t> labels;
     std::string error;
 
     explicit Parser(std::string_view text) : lines(text) {}
@@ -189,11 +191,10 @@ struct Parser {
             ref = n - 1;
             return true;
         }
-        for (size_t k = 0; k < self; ++k)
-            if (atoms[k].label == word) {
-                ref = k;
-                return true;
-            }
+        if (auto it = labels.find(word); it != labels.end() && it->second < self) {
+            ref = it->second;
+            return true;
+        }
         return fail(line, "atom " + std::to_string(self + 1) + " refers to " + word +
                               ", which is no earlier atom");
     }
@@ -216,11 +217,13 @@ struct Parser {
                 if (!value(line, w[first + k], xyz[k]))
                     return false;
             atom.position = {xyz[0], xyz[1], xyz[2]};
+            labels.emplace(atom.label, self);
             atoms.push_back(std::move(atom));
             return true;
         }
         const size_t needed = std::min<size_t>(self, 3);
         if (w.size() == 1 && self == 0) {
+            labels.emplace(atom.label, self);
             atoms.push_back(std::move(atom));
             return true;
         }
@@ -257,6 +260,7 @@ struct Parser {
             atom.position = placeAtom(a, atoms[refs[1]].position,
                                       needed == 3 ? &atoms[refs[2]].position : nullptr, values[0],
                                       values[1], needed == 3 ? values[2] : 0);
+        labels.emplace(atom.label, self);
         atoms.push_back(std::move(atom));
         return true;
     }
