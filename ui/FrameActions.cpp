@@ -355,7 +355,8 @@ void Frame::advanceTutorial() {
 
 void Frame::OnElement(wxCommandEvent& event) {
     const std::string name = event.GetString().utf8_string();
-    const KV::ElementPtr element = model->findElementByName(name);
+    // The periodic table offers elements the configuration lacks as well.
+    const KV::ElementPtr element = model->findAnyElement(name);
     if (element) {
         if (event.GetExtraLong() != 0) {
             const KV::AtomVector atoms = model->getSelectedAtoms();

@@ -128,6 +128,36 @@ TEST_F(FrameActions, ElementRequestsChooseOrChangeTheElement) {
     EXPECT_EQ(f->model->currentElement, oxygen);
 }
 
+TEST_F(FrameActions, ElementsBeyondTheConfigurationCanBeChosenAndGiven) {
+    loadEthanol();
+    ASSERT_FALSE(f->model->findElementByName("Cu"));
+
+    wxCommandEvent choose(EVT_ELEMENT);
+    choose.SetString("Cu");
+    f->OnElement(choose);
+    EXPECT_EQ(statusText(), "Selected Cu");
+    ASSERT_TRUE(f->model->currentElement);
+    EXPECT_EQ(f->model->currentElement->name, "Cu");
+    EXPECT_EQ(f->model->currentElement->number, 29u);
+
+    f->model->selectAtom(f->model->atoms[0], true);
+    wxCommandEvent change(EVT_ELEMENT);
+    change.SetString("Se");
+    change.SetExtraLong(1);
+    f->OnElement(change);
+    EXPECT_EQ(statusText(), "Changed selected atoms to Se");
+    size_t selenium = 0;
+    for (const auto& atom : f->model->atoms)
+        selenium += atom->element->name == "Se";
+    EXPECT_EQ(selenium, 1u);
+
+    // A name that is no element changes nothing.
+    wxCommandEvent unknown(EVT_ELEMENT);
+    unknown.SetString("Xx");
+    f->OnElement(unknown);
+    EXPECT_EQ(f->model->currentElement->name, "Se");
+}
+
 TEST_F(FrameActions, InsertRequestsInsertOrResetTheOffset) {
     loadEthanol();
     f->model->pasteOffset = glm::vec3(2.0f);
