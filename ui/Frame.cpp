@@ -23,6 +23,7 @@
 #include "ui/FrameChemistry.h"
 #include "ui/FrameSettings.h"
 #include "ui/Preferences.h"
+#include "ui/ResultsWindow.h"
 #include "ui/ShapingWindow.h"
 #include "ui/StatusFields.h"
 #include "ui/Tutorial.h"
@@ -171,6 +172,9 @@ Frame::Frame() : wxFrame(nullptr, wxID_ANY, "New - Korvane") {
     tutorial = std::make_unique<KV::Tutorial>(model);
     chemistry = std::make_unique<FrameChemistry>(*this);
     calculation = std::make_unique<FrameCalculation>(*this);
+    calculation->showResult = [this](std::shared_ptr<const KV::QC::Result> result) {
+        ResultsWindow::show(*this, std::move(result));
+    };
 
     Bind(EVT_CANVAS_SIZE, &Frame::OnCanvasSize, this);
     Bind(EVT_SHAPING_UPDATE, &Frame::OnShapingUpdate, this);
