@@ -3,33 +3,11 @@
 #include <ostream>
 
 #include "FormatSupport.h"
+#include "chem/XmlText.h"
 
 namespace KV::Chem {
 
 namespace {
-
-std::string xmlEscape(const std::string& s) {
-    std::string out;
-    for (char c : oneLine(s)) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 std::string writeMolecule(std::ostream& out, const Indexed& m, const IO::WriteOptions& o) {
     char buf[256];
@@ -43,7 +21,7 @@ std::string writeMolecule(std::ostream& out, const Indexed& m, const IO::WriteOp
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out << "<molecule xmlns=\"http://www.xml-cml.org/schema\" id=\"m1\"";
     if (!o.title.empty())
-        out << " title=\"" << xmlEscape(o.title) << "\"";
+        out << " title=\"" << xmlEscape(oneLine(o.title)) << "\"";
     out << ">\n";
     if (!m.atoms.empty()) {
         out << "  <atomArray>\n";

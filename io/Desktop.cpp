@@ -3,34 +3,14 @@
 
 #include <algorithm>
 
+#include "chem/XmlText.h"
 #include "io/Registry.h"
 
 namespace KV::IO {
 
-namespace {
+using Chem::xmlEscape;
 
-std::string xmlEscape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
+namespace {
 
 // Each entry once, in first-seen order.
 void addOnce(std::vector<std::string>& list, const std::string& item) {
