@@ -507,6 +507,7 @@ bool ResultsWindow::animateMode(int index) {
         modes[size_t(index)].displacements.size() != atoms.size())
         return false;
     play(false);
+    checkPreview();
     if (!preview) {
         KV::AtomPositions now = KV::takePositions(*frame.model, atoms);
         if (now.atoms.size() != atoms.size())
@@ -535,7 +536,7 @@ void ResultsWindow::showModeStep() {
     std::vector<glm::vec3> positions(atoms.size());
     for (size_t i = 0; i < atoms.size() && i < centre.size(); ++i)
         positions[i] = glm::vec3(centre[i] + scale * displacements[i]);
-    KV::applyPositions(*frame.model, atoms, positions);
+    apply(std::move(positions));
     modeStep = (modeStep + 1) % MODE_STEPS;
     if (frame.canvas)
         frame.canvas->Refresh(false);
@@ -555,8 +556,7 @@ void ResultsWindow::stopMode() {
         const int frameShown = shown;
         preview = true;
         const std::vector<glm::dvec3>& source = result_->frames[size_t(frameShown)].positions;
-        KV::applyPositions(*frame.model, atoms,
-                           std::vector<glm::vec3>(source.begin(), source.end()));
+        apply(std::vector<glm::vec3>(source.begin(), source.end()));
         if (frame.canvas)
             frame.canvas->Refresh(false);
     } else {
@@ -623,6 +623,7 @@ bool ResultsWindow::showFrame(int index) {
         modeTimer.Stop();
         mode = -1;
     }
+    checkPreview();
     if (!preview) {
         KV::AtomPositions now = KV::takePositions(*frame.model, atoms);
         if (now.atoms.size() != atoms.size())
@@ -631,7 +632,7 @@ bool ResultsWindow::showFrame(int index) {
     }
     const std::vector<glm::dvec3>& source = result_->frames[size_t(index)].positions;
     std::vector<glm::vec3> positions(source.begin(), source.end());
-    KV::applyPositions(*frame.model, atoms, positions);
+    apply(std::move(positions));
     preview = true;
     shown = index;
     if (frameList->GetSelection() != index)
@@ -644,6 +645,7 @@ bool ResultsWindow::showFrame(int index) {
 }
 
 bool ResultsWindow::useShownGeometry() {
+    checkPreview();
     if (!preview || shown < 0 || mode >= 0)
         return false;
     play(false);
@@ -677,7 +679,18 @@ void ResultsWindow::OnTimer(wxTimerEvent&) {
         play(false);
 }
 
+void ResultsWindow::checkPreview() {
+    if (preview && KV::takePositions(*frame.model, atoms).positions != applied)
+        preview = false;
+}
+
+void ResultsWindow::apply(std::vector<glm::vec3> positions) {
+    KV::applyPositions(*frame.model, atoms, positions);
+    applied = std::move(positions);
+}
+
 void ResultsWindow::restore() {
+    checkPreview();
     if (!preview)
         return;
     KV::applyPositions(*frame.model, atoms, base);

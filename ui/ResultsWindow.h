@@ -169,6 +169,13 @@ class ResultsWindow : public wxMiniFrame {
     // Where the atoms stood in the history before the first frame was shown.
     std::vector<glm::vec3> base;
     bool preview = false;
+    // What the window last put in the view; anything else there came from elsewhere.
+    std::vector<glm::vec3> applied;
+    // Ends a preview whose positions were changed by something else (an edit, an undo): the
+    // history owns them then, and nothing is put back over them.
+    void checkPreview();
+    // Puts the positions in the view, outside the history.
+    void apply(std::vector<glm::vec3> positions);
     int shown = -1;
     wxTimer timer;
     int mode = -1;

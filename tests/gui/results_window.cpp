@@ -12,6 +12,7 @@
 #include <wx/stattext.h>
 
 #include "gui/support/GuiTest.h"
+#include "interaction/PositionsCommand.h"
 #include "model/Snapshot.h"
 #include "qc/Result.h"
 #include "ui/Frame.h"
@@ -275,4 +276,21 @@ TEST_F(ResultsWindowTest, ChargesColourTheDrawnAtomsOnlyWhileSwitchedOn) {
     pump();
     for (size_t i = 0; i < plain.size(); ++i)
         EXPECT_EQ(drawn()[i].color, plain[i].color) << i;
+}
+
+TEST_F(ResultsWindowTest, AnEditDuringAPreviewIsNeverPutBackOver) {
+    f->loadFile(output("gaussian16/dvb_gopt.out"), true);
+    ResultsWindow* window = ResultsWindow::of(f);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->showFrame(0));
+    // The user moves an atom of the previewed geometry: the history now owns the positions.
+    KV::AtomPositions taken = KV::takePositions(*f->model);
+    std::vector<glm::vec3> after = taken.positions;
+    after[0] += glm::vec3(0.5f, 0, 0);
+    ASSERT_TRUE(f->submit(
+        new PositionsCommand(f->model, "Move", taken.atoms, taken.positions, after), true));
+    EXPECT_FALSE(window->useShownGeometry()); // nothing previewed any more
+    window->Close();
+    pump();
+    EXPECT_EQ(positions(*f), after);
 }
