@@ -203,8 +203,12 @@ PrefsPageGeneralPanel::PrefsPageGeneralPanel(wxWindow* parent, Preferences* pref
     SetSizerAndFit(box);
 
     bgColorPicker->Bind(wxEVT_COLOURPICKER_CHANGED, &PrefsPageGeneralPanel::ChangedBgColor, this);
-    maxAtomsText->Bind(wxEVT_TEXT, &PrefsPageGeneralPanel::ChangedMaxAtoms, this);
-    maxBondsText->Bind(wxEVT_TEXT, &PrefsPageGeneralPanel::ChangedMaxBonds, this);
+    maxAtomsText->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        ChangedLimit(maxAtomsText, tempSettings->maxAtoms);
+    });
+    maxBondsText->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        ChangedLimit(maxBondsText, tempSettings->maxBonds);
+    });
     smallHydrogensCheckBox->Bind(wxEVT_CHECKBOX, &PrefsPageGeneralPanel::ChangedUseMarkdown, this);
 }
 
@@ -229,17 +233,9 @@ void PrefsPageGeneralPanel::ChangedBgColor(wxColourPickerEvent& event) {
     preferences->UpdateSettings();
 }
 
-void PrefsPageGeneralPanel::ChangedMaxAtoms(wxCommandEvent&) {
-    if (auto value = parseUnsigned(maxAtomsText->GetValue(), US_LIMIT_MIN, US_LIMIT_MAX)) {
-        tempSettings->maxAtoms = static_cast<int32_t>(*value);
-    }
-    preferences->UpdateSettings();
-}
-
-void PrefsPageGeneralPanel::ChangedMaxBonds(wxCommandEvent&) {
-    if (auto value = parseUnsigned(maxBondsText->GetValue(), US_LIMIT_MIN, US_LIMIT_MAX)) {
-        tempSettings->maxBonds = static_cast<int32_t>(*value);
-    }
+void PrefsPageGeneralPanel::ChangedLimit(wxTextCtrl* field, int32_t& limit) {
+    if (auto value = parseUnsigned(field->GetValue(), US_LIMIT_MIN, US_LIMIT_MAX))
+        limit = static_cast<int32_t>(*value);
     preferences->UpdateSettings();
 }
 

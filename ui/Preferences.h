@@ -111,8 +111,8 @@ class PrefsPageGeneralPanel : public wxPanel {
     bool TransferDataFromWindow() override;
 
     void ChangedBgColor(wxColourPickerEvent& event);
-    void ChangedMaxAtoms(wxCommandEvent& event);
-    void ChangedMaxBonds(wxCommandEvent& event);
+    // A limit typed into `field`: kept in `limit` when it is a number in range.
+    void ChangedLimit(wxTextCtrl* field, int32_t& limit);
     void ChangedUseMarkdown(wxCommandEvent& event);
 
     wxColourPickerCtrl* bgColorPicker;
