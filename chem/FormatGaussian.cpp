@@ -9,21 +9,10 @@ namespace KV::Chem {
 
 namespace {
 
-const std::string DEFAULT_KEYWORDS = "# B3LYP/6-31G(d) Opt";
-
 std::string writeInput(std::ostream& out, const Indexed& m, const IO::WriteOptions& o) {
     if (std::string error = checkSpin(m, o); !error.empty())
         return error;
-    // The title section may not be empty, and a blank line ends it; a few characters have
-    // meanings of their own in the input and are left out of it.
-    std::string title = oneLine(o.title, 80);
-    for (char& c : title)
-        if (std::strchr("@#!-_\\", c))
-            c = ' ';
-    if (title.find_first_not_of(' ') == std::string::npos)
-        title = "Molecule from Korvane";
-    out << keywordLine(o, DEFAULT_KEYWORDS, '#') << "\n\n" << title << "\n\n";
-    out << o.charge << " " << o.multiplicity << "\n";
+    writeGaussianHeader(out, o);
     atomLines(out, m);
     out << "\n";
     return {};
@@ -45,7 +34,7 @@ IO::Format gaussianFormat() {
     f.mimeType = "chemical/x-gaussian-input";
     f.manual = "Gaussian input files";
     f.quantumInput = true;
-    f.defaultKeywords = DEFAULT_KEYWORDS;
+    f.defaultKeywords = GaussianDefaultKeywords;
     f.write = writeGaussian;
     f.read = readGaussianInput;
     f.recognise = isGaussianInput;

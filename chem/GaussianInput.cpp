@@ -23,8 +23,6 @@ namespace KV::Chem {
 
 namespace {
 
-const std::string DEFAULT_KEYWORDS = "# B3LYP/6-31G(d) Opt";
-
 bool blank(std::string_view line) {
     return trim(line).empty();
 }
@@ -375,17 +373,27 @@ IO::ReadResult parseInput(std::string_view text, const Model& model) {
     return finishRead(std::move(mol), model, 0, "", true, title);
 }
 
-std::string writeZMatrix(std::ostream& out, const Indexed& m, const IO::WriteOptions& o) {
-    if (std::string error = checkSpin(m, o); !error.empty())
-        return error;
+} // namespace
+
+void writeGaussianHeader(std::ostream& out, const IO::WriteOptions& o) {
+    // The title section may not be empty, and a blank line ends it; a few characters have
+    // meanings of their own in the input and are left out of it.
     std::string title = oneLine(o.title, 80);
     for (char& c : title)
         if (std::strchr("@#!-_\\", c))
             c = ' ';
     if (title.find_first_not_of(' ') == std::string::npos)
         title = "Molecule from Korvane";
-    out << keywordLine(o, DEFAULT_KEYWORDS, '#') << "\n\n" << title << "\n\n";
+    out << keywordLine(o, GaussianDefaultKeywords, '#') << "\n\n" << title << "\n\n";
     out << o.charge << " " << o.multiplicity << "\n";
+}
+
+namespace {
+
+std::string writeZMatrix(std::ostream& out, const Indexed& m, const IO::WriteOptions& o) {
+    if (std::string error = checkSpin(m, o); !error.empty())
+        return error;
+    writeGaussianHeader(out, o);
 
     std::vector<glm::dvec3> positions;
     positions.reserve(m.atoms.size());

@@ -16,6 +16,13 @@ IO::ReadResult readGaussianInput(std::istream& in, const Model& model);
 // comments, a route line beginning with "#".
 bool isGaussianInput(std::string_view head);
 
+// The keywords of a Gaussian input when none are given.
+inline const char* const GaussianDefaultKeywords = "# B3LYP/6-31G(d) Opt";
+
+// The start of a Gaussian input, up to the molecule: the route line (the options' keywords or
+// the default ones), the title (one line, never empty) and the charge and multiplicity.
+void writeGaussianHeader(std::ostream& out, const IO::WriteOptions& options);
+
 // The Z-matrix of the fragment in its atom order, with a variable for every distance (R2, R3, ...),
 // angle (A3, ...) and dihedral (D4, ...), as a Gaussian input.
 std::string writeGaussianZMatrix(std::ostream& out, const Fragment& fragment,
