@@ -146,13 +146,7 @@ void FrameCalculation::OnTimer(wxTimerEvent&) {
 }
 
 void FrameCalculation::OnStop(wxCommandEvent&) {
-    if (!job)
-        return;
-    stopRequested = true;
-    job->cancel();
-    // The worker ends the program within half a second; finish() puts the molecule back.
-    job->join();
-    finish();
+    stopAll();
 }
 
 void FrameCalculation::stopAll() {
@@ -160,6 +154,7 @@ void FrameCalculation::stopAll() {
         return;
     stopRequested = true;
     job->cancel();
+    // The worker ends the program within half a second; finish() puts the molecule back.
     job->join();
     finish();
 }
