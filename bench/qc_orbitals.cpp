@@ -15,7 +15,7 @@ namespace {
 
 // The HOMO's grid, or an empty volume (and the reason) when the outputs are not there.
 KV::QC::Volume homoGrid(bool fill, std::string& error) {
-    std::ifstream in(std::string(KV_SOURCE_DIR) + "/../shared/qc-outputs/fchk16/dvb_sp.fchk");
+    std::ifstream in(std::string(KV_SOURCE_DIR) + "/tests/fixtures/qc-outputs/fchk16/dvb_sp.fchk");
     auto read = KV::QC::readFormattedCheckpoint(in);
     if (!read.ok()) {
         error = read.error;
@@ -49,7 +49,7 @@ void orbitalOnGrid(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    std::ifstream in(std::string(KV_SOURCE_DIR) + "/../shared/qc-outputs/fchk16/dvb_sp.fchk");
+    std::ifstream in(std::string(KV_SOURCE_DIR) + "/tests/fixtures/qc-outputs/fchk16/dvb_sp.fchk");
     auto read = KV::QC::readFormattedCheckpoint(in);
     auto w = KV::QC::Wavefunction::make(*read.result, error);
     const int homo = read.result->alpha.homo();

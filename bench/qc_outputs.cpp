@@ -31,7 +31,7 @@ struct StringBuffer : std::streambuf {
 // The log with its optimisation steps repeated `copies` times.
 const std::string& longLog(int copies) {
     static std::string base =
-        slurp(std::string(KV_SOURCE_DIR) + "/../shared/qc-outputs/gaussian16/dvb_gopt.out");
+        slurp(std::string(KV_SOURCE_DIR) + "/tests/fixtures/qc-outputs/gaussian16/dvb_gopt.out");
     static std::string made;
     static int madeCopies = -1;
     if (madeCopies != copies) {
@@ -54,7 +54,7 @@ const std::string& longLog(int copies) {
 void ReadLongGaussianLog(benchmark::State& state) {
     const std::string& log = longLog(int(state.range(0)));
     if (log.empty()) {
-        state.SkipWithError("the shared outputs are not beside the checkout");
+        state.SkipWithError("the outputs of real calculations are missing from the fixtures");
         return;
     }
     std::size_t frames = 0;
@@ -85,7 +85,7 @@ BENCHMARK(ReadLongGaussianLog)
 void ScanForScfDone(benchmark::State& state) {
     const std::string& log = longLog(int(state.range(0)));
     if (log.empty()) {
-        state.SkipWithError("the shared outputs are not beside the checkout");
+        state.SkipWithError("the outputs of real calculations are missing from the fixtures");
         return;
     }
     for (auto _ : state) {

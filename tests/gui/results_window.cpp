@@ -23,7 +23,7 @@ using namespace kvtest;
 namespace {
 
 std::string output(const std::string& name) {
-    return std::string(KV_SOURCE_DIR) + "/../shared/qc-outputs/" + name;
+    return std::string(KV_SOURCE_DIR) + "/tests/fixtures/qc-outputs/" + name;
 }
 
 std::vector<glm::vec3> positions(Frame& frame) {

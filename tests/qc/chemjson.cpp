@@ -63,7 +63,7 @@ void expectSame(const Result& a, const Result& b) {
 // an sp basis set, correlated energies, charges by several schemes.
 TEST(ChemicalJson, RoundTripKeepsEverything) {
     if (kvtest::qcOutputs().empty())
-        GTEST_SKIP() << "the shared outputs are not beside the checkout";
+        FAIL() << "the outputs of real calculations are missing from tests/fixtures/qc-outputs";
     for (const char* file : {"gaussian16/dvb_gopt.out", "fchk16/dvb_ir.fchk",
                              "fchk16/dvb_un_sp.fchk", "orca5/dvb_sp.out", "orca5/water_mp2.out"}) {
         SCOPED_TRACE(file);

@@ -82,7 +82,7 @@ TEST(Orbitals, CheckpointOrbitalsOfBothSpinsAreNormalised) {
         SCOPED_TRACE(file);
         auto read = kvtest::readQcFile(file);
         if (!read.ok() && kvtest::qcOutputs().empty())
-            GTEST_SKIP() << "the shared outputs are not beside the checkout";
+            FAIL() << "the outputs of real calculations are missing from tests/fixtures/qc-outputs";
         ASSERT_TRUE(read.ok()) << read.error;
         Wavefunction w = wavefunctionOf(*read.result);
         EXPECT_TRUE(w.notes().empty());

@@ -45,7 +45,7 @@ class ReferenceFile : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ReferenceFile, ReadsWhatTheIndependentParserReads) {
     if (kvtest::qcOutputs().empty())
-        GTEST_SKIP() << "the shared outputs are not beside the checkout";
+        FAIL() << "the outputs of real calculations are missing from tests/fixtures/qc-outputs";
     const std::string name = GetParam();
     const Value reference = loadReference();
     const Value& ref = *reference.find(name);
@@ -147,7 +147,7 @@ namespace {
 // What the summary shows: program, method, basis and the correlated energy beside the SCF one.
 TEST(SharedOutputsSummary, ProgramMethodBasisAndCorrelatedEnergy) {
     if (kvtest::qcOutputs().empty())
-        GTEST_SKIP() << "the shared outputs are not beside the checkout";
+        FAIL() << "the outputs of real calculations are missing from tests/fixtures/qc-outputs";
     struct Case {
         const char* file;
         const char* program;
@@ -183,7 +183,7 @@ namespace {
 // checkpoint file of the same job, to the five decimals the log prints.
 TEST(SharedOutputsOrbitals, LogCoefficientsAndBasisMatchTheCheckpoint) {
     if (kvtest::qcOutputs().empty())
-        GTEST_SKIP() << "the shared outputs are not beside the checkout";
+        FAIL() << "the outputs of real calculations are missing from tests/fixtures/qc-outputs";
     struct Case {
         const char* log;
         const char* fchk;

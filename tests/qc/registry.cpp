@@ -43,7 +43,7 @@ KV::Model& model() {
 
 TEST(ResultFormats, OutputsAreRecognisedByContent) {
     if (kvtest::qcOutputs().empty())
-        GTEST_SKIP() << "the shared outputs are not beside the checkout";
+        FAIL() << "the outputs of real calculations are missing from tests/fixtures/qc-outputs";
     struct Case {
         const char* file;
         const char* format;
@@ -68,7 +68,7 @@ TEST(ResultFormats, OutputsAreRecognisedByContent) {
 
 TEST(ResultFormats, ConvertWritesTheFinalGeometryAndChemicalJsonWithResults) {
     if (kvtest::qcOutputs().empty())
-        GTEST_SKIP() << "the shared outputs are not beside the checkout";
+        FAIL() << "the outputs of real calculations are missing from tests/fixtures/qc-outputs";
     TempDir dir;
     const std::string log = (kvtest::qcOutputs() / "gaussian16/dvb_ir.out").string();
     ASSERT_EQ(convert(log, dir("dvb.xyz")), 0);

@@ -48,7 +48,7 @@ TEST(IrSpectrum, ModesWithoutIntensityOrImaginaryTakeNoPart) {
 
 TEST(IrSpectrum, CsvAndSvgOfARealOutput) {
     if (kvtest::qcOutputs().empty())
-        GTEST_SKIP() << "the shared outputs are not beside the checkout";
+        FAIL() << "the outputs of real calculations are missing from tests/fixtures/qc-outputs";
     auto read = kvtest::readQcFile("gaussian16/dvb_ir.out");
     ASSERT_TRUE(read.ok()) << read.error;
     auto s = KV::QC::irSpectrum(read.result->vibrations, 20);

@@ -36,7 +36,7 @@ class CutAfterFrames : public ::testing::TestWithParam<FrameCut> {};
 // frames read are exactly the complete ones, equal to those of the whole file.
 TEST_P(CutAfterFrames, OpensOnTheLastCompleteFrame) {
     if (kvtest::qcOutputs().empty())
-        GTEST_SKIP() << "the shared outputs are not beside the checkout";
+        FAIL() << "the outputs of real calculations are missing from tests/fixtures/qc-outputs";
     const FrameCut cut = GetParam();
     const std::string text = kvtest::slurp(kvtest::qcOutputs() / cut.file);
     auto whole = kvtest::readQcText(cut.file, text);
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
 // with a reason; never a crash, never a result whose parts do not fit together.
 TEST(CutAnywhere, OpensWholeOrRefuses) {
     if (kvtest::qcOutputs().empty())
-        GTEST_SKIP() << "the shared outputs are not beside the checkout";
+        FAIL() << "the outputs of real calculations are missing from tests/fixtures/qc-outputs";
     for (const char* file : {"gaussian16/dvb_ir.out", "gaussian16/dvb_un_sp.log",
                              "gaussian16/water_mp2.log", "orca5/dvb_ir.out", "orca5/dvb_sp_un.out",
                              "fchk16/dvb_ir.fchk", "fchk16/dvb_un_sp.fchk"}) {
@@ -114,7 +114,7 @@ TEST(CutAnywhere, OpensWholeOrRefuses) {
 
 TEST(CutAnywhere, BeforeTheFirstGeometryIsRefused) {
     if (kvtest::qcOutputs().empty())
-        GTEST_SKIP() << "the shared outputs are not beside the checkout";
+        FAIL() << "the outputs of real calculations are missing from tests/fixtures/qc-outputs";
     struct Case {
         const char* file;
         const char* block;

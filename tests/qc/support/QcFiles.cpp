@@ -6,7 +6,7 @@
 namespace kvtest {
 
 std::filesystem::path qcOutputs() {
-    std::filesystem::path p = std::filesystem::path(KV_SOURCE_DIR) / ".." / "shared" / "qc-outputs";
+    std::filesystem::path p = std::filesystem::path(KV_SOURCE_DIR) / "tests" / "fixtures" / "qc-outputs";
     return std::filesystem::exists(p / "reference.json") ? p : std::filesystem::path();
 }
 
