@@ -49,6 +49,10 @@ int convertFiles(const CommandLine& line) {
         args.push_back("--frequencies");
     if (line.conformers)
         args.insert(args.end(), {"--conformers", std::to_string(*line.conformers)});
+    if (line.orbital)
+        args.insert(args.end(), {"--orbital", *line.orbital});
+    if (line.grid)
+        args.insert(args.end(), {"--grid", *line.grid});
     return KV::IO::runConverter(args, executableDir(), std::cout, std::cerr);
 }
 
