@@ -4,6 +4,7 @@
 
 #include "FormatSupport.h"
 #include "chem/GaussianInput.h"
+#include "io/FormatInfo.h"
 
 namespace KV::Chem {
 
@@ -25,18 +26,14 @@ std::string writeGaussian(std::ostream& out, const Fragment& fragment, const IO:
 } // namespace
 
 IO::Format gaussianFormat() {
-    IO::Format f;
-    f.id = "gaussian";
-    f.name = "Gaussian input";
     // .com is also the extension of unrelated files: read only when the content is an input,
     // never claimed.
-    f.extensions = {"gjf", "com"};
+    IO::Format f = IO::makeFormat("gaussian", "Gaussian input", {"gjf", "com"}, readGaussianInput,
+                                  writeGaussian);
     f.mimeType = "chemical/x-gaussian-input";
     f.manual = "Gaussian input files";
     f.quantumInput = true;
     f.defaultKeywords = GaussianDefaultKeywords;
-    f.write = writeGaussian;
-    f.read = readGaussianInput;
     f.recognise = isGaussianInput;
     return f;
 }

@@ -16,6 +16,7 @@
 
 #include "FormatSupport.h"
 #include "Smiles.h"
+#include "io/FormatInfo.h"
 
 namespace KV::Chem {
 
@@ -308,29 +309,16 @@ std::string writeSdf(std::ostream& out, const Fragment& fragment, const IO::Writ
 } // namespace
 
 IO::Format molFormat() {
-    IO::Format f;
-    f.id = "mol";
-    f.name = "MDL Molfile";
-    f.extensions = {"mol"};
-    f.mimeType = "chemical/x-mdl-molfile";
-    f.manual = "MDL molfiles";
-    f.mimeComment = "MDL molfile";
-    f.read = readMdlStream;
-    f.write = writeMol;
-    return f;
+    return IO::withDesktopWords(
+        IO::makeFormat("mol", "MDL Molfile", {"mol"}, readMdlStream, writeMol),
+        "chemical/x-mdl-molfile", "MDL molfiles", "MDL molfile");
 }
 
 IO::Format sdfFormat() {
-    IO::Format f;
-    f.id = "sdf";
-    f.name = "MDL SD file";
-    f.extensions = {"sdf", "sd"};
-    f.mimeType = "chemical/x-mdl-sdfile";
-    f.manual = "MDL structure-data files (the first molecule)";
-    f.mimeComment = "MDL structure-data file";
-    f.read = readMdlStream;
-    f.write = writeSdf;
-    return f;
+    return IO::withDesktopWords(
+        IO::makeFormat("sdf", "MDL SD file", {"sdf", "sd"}, readMdlStream, writeSdf),
+        "chemical/x-mdl-sdfile", "MDL structure-data files (the first molecule)",
+        "MDL structure-data file");
 }
 
 } // namespace KV::Chem

@@ -3,6 +3,7 @@
 #include <GraphMol/RWMol.h>
 
 #include "FormatSupport.h"
+#include "io/FormatInfo.h"
 
 namespace KV::Chem {
 
@@ -81,15 +82,9 @@ IO::ReadResult readMol2Stream(std::istream& in, const Model& model) {
 } // namespace
 
 IO::Format mol2Format() {
-    IO::Format f;
-    f.id = "mol2";
-    f.name = "Tripos Mol2";
-    f.extensions = {"mol2"};
-    f.mimeType = "chemical/x-mol2";
-    f.manual = "Mol2 files (the first molecule)";
-    f.mimeComment = "Mol2 molecule";
-    f.read = readMol2Stream;
-    return f;
+    return IO::withDesktopWords(IO::makeFormat("mol2", "Tripos Mol2", {"mol2"}, readMol2Stream),
+                                "chemical/x-mol2", "Mol2 files (the first molecule)",
+                                "Mol2 molecule");
 }
 
 } // namespace KV::Chem

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "io/Format.h"
+#include "io/FormatInfo.h"
 #include "model/KvFile.h"
 
 namespace KV::IO {
@@ -43,18 +44,12 @@ std::string writeKv(std::ostream& out, const Fragment& fragment, const WriteOpti
 } // namespace
 
 Format kvFormat() {
-    Format f;
-    f.id = "kv";
-    f.name = "Korvane";
-    f.extensions = {"kv"};
-    f.mimeType = "application/x-korvane";
-    f.manual = "Korvane's own molecule files";
-    f.mimeComment = "Korvane molecule";
+    Format f = withDesktopWords(makeFormat("kv", "Korvane", {"kv"}, readKv, writeKv),
+                                "application/x-korvane", "Korvane's own molecule files",
+                                "Korvane molecule");
     f.mimeIcon = "application-x-korvane";
     f.magicPriority = 80;
     f.magic = {"Korvane\\n", "Korvane\\r\\n"};
-    f.read = readKv;
-    f.write = writeKv;
     return f;
 }
 

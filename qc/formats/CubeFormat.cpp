@@ -7,6 +7,7 @@
 
 #include "chem/Perception.h"
 #include "io/Format.h"
+#include "io/FormatInfo.h"
 #include "qc/Result.h"
 #include "qc/Volume.h"
 
@@ -103,14 +104,10 @@ std::string writeCubeDocument(std::ostream& out, const Fragment& fragment,
 } // namespace
 
 IO::Format cubeFormat() {
-    IO::Format f;
-    f.id = "cube";
-    f.name = "Gaussian cube file";
-    f.extensions = {"cube", "cub"};
+    IO::Format f = IO::makeFormat("cube", "Gaussian cube file", {"cube", "cub"}, readCubeDocument,
+                                  writeCubeDocument);
     f.manual =
         "Gaussian cube files (the molecule and an orbital's or the density's values on a grid)";
-    f.read = readCubeDocument;
-    f.write = writeCubeDocument;
     return f;
 }
 

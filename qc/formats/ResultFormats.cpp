@@ -9,6 +9,7 @@
 
 #include "chem/Perception.h"
 #include "io/Format.h"
+#include "io/FormatInfo.h"
 #include "qc/ChemJson.h"
 #include "qc/Readers.h"
 
@@ -192,43 +193,25 @@ IO::ReadResult readOutput(std::istream& in, const Model& model) {
 } // namespace
 
 IO::Format outputFormat() {
-    IO::Format f;
-    f.id = "qc-output";
-    f.name = "Calculation output";
     // Gaussian logs, ORCA outputs and XYZ frames written as an optimisation log (as xtb does):
     // the extensions are shared with unrelated files, so the content decides.
-    f.extensions = {"log", "out"};
-    f.read = readOutput;
+    IO::Format f = IO::makeFormat("qc-output", "Calculation output", {"log", "out"}, readOutput);
     f.recognise = looksLikeOutput;
     return f;
 }
 
 IO::Format formattedCheckpointFormat() {
-    IO::Format f;
-    f.id = "fchk";
-    f.name = "Gaussian formatted checkpoint";
-    f.extensions = {"fchk", "fch"};
-    f.read = readAsDocument<readFormattedCheckpoint>;
-    return f;
+    return IO::makeFormat("fchk", "Gaussian formatted checkpoint", {"fchk", "fch"},
+                          readAsDocument<readFormattedCheckpoint>);
 }
 
 IO::Format moldenFormat() {
-    IO::Format f;
-    f.id = "molden";
-    f.name = "Molden file";
-    f.extensions = {"molden", "mold"};
-    f.read = readAsDocument<readMolden>;
-    return f;
+    return IO::makeFormat("molden", "Molden file", {"molden", "mold"}, readAsDocument<readMolden>);
 }
 
 IO::Format chemicalJsonFormat() {
-    IO::Format f;
-    f.id = "cjson";
-    f.name = "Chemical JSON";
-    f.extensions = {"cjson"};
-    f.read = readAsDocument<readChemicalJson, true>;
-    f.write = writeCjson;
-    return f;
+    return IO::makeFormat("cjson", "Chemical JSON", {"cjson"},
+                          readAsDocument<readChemicalJson, true>, writeCjson);
 }
 
 } // namespace KV::QC
