@@ -4,6 +4,7 @@
 
 #include "FormatSupport.h"
 #include "chem/XmlText.h"
+#include "io/FormatInfo.h"
 
 namespace KV::Chem {
 
@@ -59,12 +60,8 @@ std::string writeCml(std::ostream& out, const Fragment& fragment, const IO::Writ
 } // namespace
 
 IO::Format cmlFormat() {
-    IO::Format f;
-    f.id = "cml";
-    f.name = "Chemical Markup Language";
-    f.extensions = {"cml"};
+    IO::Format f = IO::makeFormat("cml", "Chemical Markup Language", {"cml"}, nullptr, writeCml);
     f.mimeType = "chemical/x-cml";
-    f.write = writeCml;
     return f;
 }
 

@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "FormatSupport.h"
+#include "chem/QuantumInput.h"
 
 namespace KV::Chem {
 
@@ -9,14 +10,14 @@ namespace {
 
 const std::string DEFAULT_KEYWORDS = "! B3LYP def2-SVP Opt";
 
-std::string writeInput(std::ostream& out, const Indexed& m, const IO::WriteOptions& o) {
-    if (std::string error = checkSpin(m, o); !error.empty())
-        return error;
+// The keyword line, then the coordinates block's opening with the charge and multiplicity.
+void writeHeader(std::ostream& out, const IO::WriteOptions& o) {
     out << keywordLine(o, DEFAULT_KEYWORDS, '!') << "\n";
     out << "* xyz " << o.charge << " " << o.multiplicity << "\n";
-    atomLines(out, m);
-    out << "*\n";
-    return {};
+}
+
+std::string writeInput(std::ostream& out, const Indexed& m, const IO::WriteOptions& o) {
+    return writeCartesianInput(out, m, o, writeHeader, "*\n");
 }
 
 std::string writeOrca(std::ostream& out, const Fragment& fragment, const IO::WriteOptions& o) {
@@ -26,15 +27,10 @@ std::string writeOrca(std::ostream& out, const Fragment& fragment, const IO::Wri
 } // namespace
 
 IO::Format orcaFormat() {
-    IO::Format f;
-    f.id = "orca";
-    f.name = "ORCA input";
-    f.extensions = {"inp"};
+    IO::Format f =
+        quantumInputFormat("orca", "ORCA input", {"inp"}, DEFAULT_KEYWORDS, nullptr, writeOrca);
     f.mimeType = "text/plain";
     f.manual = "ORCA input files";
-    f.quantumInput = true;
-    f.defaultKeywords = DEFAULT_KEYWORDS;
-    f.write = writeOrca;
     return f;
 }
 

@@ -13,6 +13,7 @@
 #include <GraphMol/RWMol.h>
 
 #include "FormatSupport.h"
+#include "io/FormatInfo.h"
 
 namespace KV::Chem {
 
@@ -169,15 +170,10 @@ std::string writePdb(std::ostream& out, const Fragment& fragment, const IO::Writ
 } // namespace
 
 IO::Format pdbFormat() {
-    IO::Format f;
-    f.id = "pdb";
-    f.name = "Protein Data Bank";
-    f.extensions = {"pdb", "ent"};
-    f.mimeType = "chemical/x-pdb";
-    f.mimeComment = "Protein Data Bank structure";
+    IO::Format f = IO::withDesktopWords(
+        IO::makeFormat("pdb", "Protein Data Bank", {"pdb", "ent"}, readPdbStream, writePdb),
+        "chemical/x-pdb", "", "Protein Data Bank structure");
     f.magic = {"HEADER", "COMPND", "REMARK", "HETATM", "ATOM  "};
-    f.read = readPdbStream;
-    f.write = writePdb;
     return f;
 }
 

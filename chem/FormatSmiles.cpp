@@ -7,6 +7,7 @@
 
 #include "FormatSupport.h"
 #include "Smiles.h"
+#include "io/FormatInfo.h"
 
 namespace KV::Chem {
 
@@ -73,15 +74,9 @@ std::string writeSmi(std::ostream& out, const Fragment& fragment, const IO::Writ
 } // namespace
 
 IO::Format smilesFormat() {
-    IO::Format f;
-    f.id = "smi";
-    f.name = "SMILES";
-    f.extensions = {"smi", "smiles"};
-    f.mimeType = "chemical/x-daylight-smiles";
-    f.mimeComment = "SMILES string";
-    f.read = readSmiStream;
-    f.write = writeSmi;
-    return f;
+    return IO::withDesktopWords(
+        IO::makeFormat("smi", "SMILES", {"smi", "smiles"}, readSmiStream, writeSmi),
+        "chemical/x-daylight-smiles", "", "SMILES string");
 }
 
 } // namespace KV::Chem

@@ -7,6 +7,7 @@
 #include <GraphMol/RWMol.h>
 
 #include "FormatSupport.h"
+#include "io/FormatInfo.h"
 
 namespace KV::Chem {
 
@@ -80,13 +81,8 @@ std::string writeXyz(std::ostream& out, const Fragment& fragment, const IO::Writ
 } // namespace
 
 IO::Format xyzFormat() {
-    IO::Format f;
-    f.id = "xyz";
-    f.name = "XYZ coordinates";
-    f.extensions = {"xyz"};
+    IO::Format f = IO::makeFormat("xyz", "XYZ coordinates", {"xyz"}, readXyzStream, writeXyz);
     f.mimeType = "chemical/x-xyz";
-    f.read = readXyzStream;
-    f.write = writeXyz;
     return f;
 }
 
