@@ -154,23 +154,15 @@ void GaussianReader::readEigenvalues(std::string_view s, bool beta, bool occupie
 }
 
 bool GaussianReader::readCharges(const std::string& scheme) {
-    if (!skipLine())
-        return false;
-    std::vector<double> values;
-    for (;;) {
-        std::string_view s;
-        if (!nextTrimmed(s))
-            return false;
-        if (s.starts_with("Sum of"))
-            break;
-        auto w = words(s);
-        auto index = w.size() >= 3 ? toLong(w[0]) : std::nullopt;
-        auto v = w.size() >= 3 ? toDouble(w[2]) : std::nullopt;
-        if (!addCharge(values, index, v, 1, scheme))
-            return true;
-    }
-    setCharges(scheme, std::move(values));
-    return true;
+    // "     1  C   -0.123456" rows, numbered from 1, up to "Sum of Mulliken charges".
+    return readChargeTable(
+        scheme, 1, [](std::string_view s, const auto&) { return s.starts_with("Sum of"); },
+        [](std::string_view s) {
+            auto w = words(s);
+            if (w.size() < 3)
+                return ChargeRow{};
+            return ChargeRow{toLong(w[0]), toDouble(w[2])};
+        });
 }
 
 bool GaussianReader::readVibrations() {

@@ -142,28 +142,19 @@ bool OrcaReader::readOrbitals() {
 }
 
 bool OrcaReader::readCharges(const std::string& scheme) {
-    // "   0 C :   -0.004317" rows up to "Sum of atomic charges".
-    if (!skipLine())
-        return false;
-    std::vector<double> values;
-    for (;;) {
-        std::string_view s;
-        if (!nextTrimmed(s))
-            return false;
-        if (s.starts_with("Sum of atomic charges") || (s.empty() && !values.empty()))
-            break;
+    // "   0 C :   -0.004317" rows, numbered from 0, up to "Sum of atomic charges".
+    auto ends = [](std::string_view s, const std::vector<double>& values) {
+        return s.starts_with("Sum of atomic charges") || (s.empty() && !values.empty());
+    };
+    return readChargeTable(scheme, 0, ends, [](std::string_view s) {
         std::size_t colon = s.find(':');
-        auto before = colon == std::string_view::npos ? std::vector<std::string_view>{}
-                                                      : words(s.substr(0, colon));
-        auto after = colon == std::string_view::npos ? std::vector<std::string_view>{}
-                                                     : words(s.substr(colon + 1));
-        auto index = before.empty() ? std::nullopt : toLong(before[0]);
-        auto v = after.empty() ? std::nullopt : toDouble(after[0]);
-        if (!addCharge(values, index, v, 0, scheme))
-            return true;
-    }
-    setCharges(scheme, std::move(values));
-    return true;
+        if (colon == std::string_view::npos)
+            return ChargeRow{};
+        auto before = words(s.substr(0, colon));
+        auto after = words(s.substr(colon + 1));
+        return ChargeRow{before.empty() ? std::nullopt : toLong(before[0]),
+                         after.empty() ? std::nullopt : toDouble(after[0])};
+    });
 }
 
 bool OrcaReader::readHirshfeld() {

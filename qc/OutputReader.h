@@ -117,6 +117,34 @@ class OutputReader {
         return true;
     }
 
+    // The number of an atom and its charge, as a row of a charge table gives them.
+    struct ChargeRow {
+        std::optional<long> atom;
+        std::optional<double> charge;
+    };
+
+    // A table of `scheme` charges after one header line: a row per atom, numbered from `first`,
+    // up to the line `ends(line, values so far)` is true for; `row` reads a row. False when the
+    // file ends inside the table; a row that does not read sets the error.
+    template <class Ends, class Row>
+    bool readChargeTable(const std::string& scheme, long first, Ends ends, Row row) {
+        if (!skipLine())
+            return false;
+        std::vector<double> values;
+        for (;;) {
+            std::string_view s;
+            if (!nextTrimmed(s))
+                return false;
+            if (ends(s, values))
+                break;
+            const ChargeRow r = row(s);
+            if (!addCharge(values, r.atom, r.charge, first, scheme))
+                return true;
+        }
+        setCharges(scheme, std::move(values));
+        return true;
+    }
+
     // A table of partial charges replaces an earlier one of the same scheme.
     void setCharges(const std::string& scheme, std::vector<double> values) {
         for (auto& [name, old] : r_->partialCharges)
