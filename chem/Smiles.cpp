@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <set>
 
 #include <ForceField/ForceField.h>
@@ -80,6 +81,37 @@ void centre(RDKit::Conformer& conf) {
     sum /= double(conf.getNumAtoms());
     for (RDGeom::Point3D& p : conf.getPositions())
         p -= sum;
+}
+
+// The parts of a string with several molecules (a salt, a mixture) are embedded and relaxed
+// each on its own and often come out on top of one another; they are set side by side along x,
+// each centred on that axis, with room between them.
+void separateParts(RDKit::ROMol& mol) {
+    std::vector<int> part;
+    const unsigned count = RDKit::MolOps::getMolFrags(mol, part);
+    if (count < 2 || mol.getNumConformers() == 0)
+        return;
+    constexpr double GAP = 3.0; // Angstrom between neighbouring parts' boxes
+    RDKit::Conformer& conf = mol.getConformer();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<RDGeom::Point3D> low(count, RDGeom::Point3D(inf, inf, inf));
+    std::vector<RDGeom::Point3D> high(count, RDGeom::Point3D(-inf, -inf, -inf));
+    for (unsigned i = 0; i < mol.getNumAtoms(); ++i) {
+        const RDGeom::Point3D& p = conf.getAtomPos(i);
+        RDGeom::Point3D& lo = low[size_t(part[i])];
+        RDGeom::Point3D& hi = high[size_t(part[i])];
+        lo.x = std::min(lo.x, p.x), lo.y = std::min(lo.y, p.y), lo.z = std::min(lo.z, p.z);
+        hi.x = std::max(hi.x, p.x), hi.y = std::max(hi.y, p.y), hi.z = std::max(hi.z, p.z);
+    }
+    std::vector<RDGeom::Point3D> shift(count);
+    double x = 0.0;
+    for (unsigned k = 0; k < count; ++k) {
+        shift[k] =
+            RDGeom::Point3D(x - low[k].x, -(low[k].y + high[k].y) / 2, -(low[k].z + high[k].z) / 2);
+        x += high[k].x - low[k].x + GAP;
+    }
+    for (unsigned i = 0; i < mol.getNumAtoms(); ++i)
+        conf.setAtomPos(i, conf.getAtomPos(i) + shift[size_t(part[i])]);
 }
 
 bool isFlat(const RDKit::Conformer& conf) {
@@ -247,6 +279,7 @@ Built build3D(const Parsed& parsed, const Model& model, const std::atomic<bool>*
         } catch (const std::exception&) {
             // Relaxation is a refinement: the embedded geometry stands on its own.
         }
+        separateParts(mol);
     }
     centre(mol.getConformer());
 

@@ -1,5 +1,8 @@
 // SMILES strings and MOL blocks in, canonical SMILES out.
+#include <functional>
+#include <limits>
 #include <map>
+#include <numeric>
 #include <string>
 
 #include <set>
@@ -311,6 +314,34 @@ TEST_F(Smiles, ChargedMoleculesComeBackWithTheirCharges) {
         };
         EXPECT_EQ(radicals(*mol), radicals(*original)) << written;
         EXPECT_LT(radicals(*mol), 100u) << "a main-group radical: " << written;
+    }
+}
+
+TEST_F(Smiles, PartsOfASaltOrMixtureStandApart) {
+    // Built one by one, the parts would overlap; each keeps clear of the others.
+    for (const char* smiles :
+         {"C[NH3+].CC(=O)[O-]", "[Na+].[Cl-]", "CCO.O.O", "c1ccccc1.c1ccccc1"}) {
+        const KV::Chem::Built built = KV::Chem::smilesTo3D(smiles, *model);
+        ASSERT_TRUE(built.ok()) << smiles << ": " << built.error;
+        const KV::Fragment& f = built.fragment;
+        // Connected parts by the fragment's bonds.
+        std::map<const KV::Atom*, size_t> index;
+        for (size_t i = 0; i < f.first.size(); ++i)
+            index[f.first[i].get()] = i;
+        std::vector<size_t> part(f.first.size());
+        std::iota(part.begin(), part.end(), size_t(0));
+        std::function<size_t(size_t)> root = [&](size_t i) {
+            return part[i] == i ? i : part[i] = root(part[i]);
+        };
+        for (const auto& bond : f.second)
+            part[root(index[bond->atom1.get()])] = root(index[bond->atom2.get()]);
+        float closest = std::numeric_limits<float>::infinity();
+        for (size_t i = 0; i < f.first.size(); ++i)
+            for (size_t j = i + 1; j < f.first.size(); ++j)
+                if (root(i) != root(j))
+                    closest = std::min(closest,
+                                       glm::distance(f.first[i]->position, f.first[j]->position));
+        EXPECT_GE(closest, 2.5f) << smiles;
     }
 }
 
