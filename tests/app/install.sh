@@ -43,7 +43,7 @@ fi
 
 # ---- the tree ----
 for f in lib/korvane/korvane lib/korvane/config lib/korvane/selected.bmp \
-    lib/korvane/License.txt lib/korvane/whatsnew.txt lib/korvane/shaders/main.vert.spv \
+    lib/korvane/License.txt lib/korvane/whatsnew.txt lib/korvane/shaders/sphere.vert.spv \
     lib/korvane/shaders/main.frag.spv lib/korvane/shaders/poly.vert.spv \
     share/applications/org.korvane.Korvane.desktop share/mime/packages/org.korvane.Korvane.xml \
     share/metainfo/org.korvane.Korvane.metainfo.xml share/man/man1/korvane.1.gz \
@@ -56,7 +56,7 @@ done
 [ "$(readlink "$prefix/bin/korvane")" = "../lib/korvane/korvane" ] ||
     fail "bin/korvane points to '$(readlink "$prefix/bin/korvane")'"
 # Shaders only in their subdirectory.
-[ ! -e "$prefix/lib/korvane/main.vert.spv" ] || fail "shaders beside the program"
+[ ! -e "$prefix/lib/korvane/sphere.vert.spv" ] || fail "shaders beside the program"
 
 # ---- installing again over the same tree works (the link is replaced) ----
 cmake --install "$build" --prefix "$prefix" >"$work/install2.log" 2>&1 ||

@@ -48,7 +48,7 @@ esac
 dpkg-deb -c "$deb" >"$work/contents" || fail "dpkg-deb -c failed"
 grep -q ' \./usr/bin/korvane -> \.\./lib/korvane/korvane$' "$work/contents" ||
     fail "no link usr/bin/korvane"
-for f in usr/lib/korvane/korvane usr/lib/korvane/config usr/lib/korvane/shaders/main.vert.spv \
+for f in usr/lib/korvane/korvane usr/lib/korvane/config usr/lib/korvane/shaders/sphere.vert.spv \
     usr/lib/korvane/selected.bmp usr/share/applications/org.korvane.Korvane.desktop \
     usr/share/mime/packages/org.korvane.Korvane.xml \
     usr/share/metainfo/org.korvane.Korvane.metainfo.xml usr/share/man/man1/korvane.1.gz \

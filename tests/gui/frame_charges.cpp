@@ -11,6 +11,7 @@
 #include "gui/support/GuiTest.h"
 #include "interaction/Commands.h"
 #include "ui/Actions.h"
+#include "ui/SetGeometryDialog.h"
 
 using namespace kvtest;
 
@@ -107,8 +108,10 @@ TEST_F(FrameCharges, ChargeItemsFollowTheEditMenusLongStandingItems) {
     EXPECT_EQ(
         std::vector<int>(ids.begin(), ids.begin() + 6),
         (std::vector<int>{wxID_UNDO, wxID_REDO, wxID_CUT, wxID_COPY, wxID_PASTE, ID_EDIT_DELETE}));
-    EXPECT_EQ(std::vector<int>(ids.end() - 2, ids.end()),
-              (std::vector<int>{ID_EDIT_CHARGE_UP, ID_EDIT_CHARGE_DOWN}));
+    // After them and the chemistry items, before the geometry item that came later.
+    EXPECT_EQ(std::vector<int>(ids.end() - 3, ids.end()),
+              (std::vector<int>{ID_EDIT_CHARGE_UP, ID_EDIT_CHARGE_DOWN,
+                                SetGeometryDialog::ID_EDIT_SET_GEOMETRY}));
     EXPECT_EQ(menuLabel(ID_EDIT_CHARGE_UP), "Increase Charge\t]");
     EXPECT_EQ(menuLabel(ID_EDIT_CHARGE_DOWN), "Decrease Charge\t[");
 }
