@@ -84,15 +84,20 @@ class CanvasTest : public kvtest::FrameTest {
     void gesture(const std::vector<wxPoint>& path, int button = wxMOUSE_BTN_LEFT) {
         moveTo(path.front().x, path.front().y);
         kvtest::pressButton(sim, button);
+        // On a busy machine motions may still be on their way, and the toolkit merges motions
+        // that queue up: a selection takes in each corner of the path before the next move, so
+        // an outline keeps its shape, and reaches the end of the path before the release.
         for (size_t i = 1; i < path.size(); ++i) {
             moveTo(path[i].x, path[i].y);
-        }
-        // On a busy machine the last motion may still be on its way; a selection must have
-        // reached the end of the path before the release.
-        if (model().isMultiSelection()) {
-            const glm::vec2 end = canvas->screenToUnit(glm::vec2(path.back().x, path.back().y));
-            waitFor([&] { return glm::length(model().selectionPoints.back() - end) < 1e-4f; },
+            if (model().isMultiSelection()) {
+                const glm::vec2 corner = canvas->screenToUnit(glm::vec2(path[i].x, path[i].y));
+                waitFor(
+                    [&] {
+                        return !model().selectionPoints.empty() &&
+                               glm::length(model().selectionPoints.back() - corner) < 1e-4f;
+                    },
                     2000);
+            }
         }
         kvtest::releaseButton(sim, button);
     }
