@@ -32,28 +32,20 @@ std::string executableDir() {
 
 // Writes the molecule of one file in the format of another, without a window.
 int convertFiles(const CommandLine& line) {
-    std::vector<std::string> args{"--convert", line.convertInput, line.convertOutput};
-    if (line.charge)
-        args.insert(args.end(), {"--charge", std::to_string(*line.charge)});
-    if (line.multiplicity)
-        args.insert(args.end(), {"--multiplicity", std::to_string(*line.multiplicity)});
-    if (line.keywords)
-        args.insert(args.end(), {"--keywords", *line.keywords});
-    if (line.clean)
-        args.push_back("--clean");
-    if (line.optimise)
-        args.insert(args.end(), {"--optimise", *line.optimise});
-    if (line.solvent)
-        args.insert(args.end(), {"--solvent", *line.solvent});
-    if (line.frequencies)
-        args.push_back("--frequencies");
-    if (line.conformers)
-        args.insert(args.end(), {"--conformers", std::to_string(*line.conformers)});
-    if (line.orbital)
-        args.insert(args.end(), {"--orbital", *line.orbital});
-    if (line.grid)
-        args.insert(args.end(), {"--grid", *line.grid});
-    return KV::IO::runConverter(args, executableDir(), std::cout, std::cerr);
+    KV::IO::Conversion c;
+    c.input = line.convertInput;
+    c.output = line.convertOutput;
+    c.charge = line.charge;
+    c.multiplicity = line.multiplicity;
+    c.keywords = line.keywords;
+    c.clean = line.clean;
+    c.optimise = line.optimise;
+    c.solvent = line.solvent;
+    c.frequencies = line.frequencies;
+    c.orbital = line.orbital;
+    c.grid = line.grid;
+    c.conformers = line.conformers;
+    return KV::IO::runConverter(c, executableDir(), std::cout, std::cerr);
 }
 
 } // namespace

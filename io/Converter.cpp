@@ -191,18 +191,8 @@ std::string cleanUpFragment(Fragment& fragment) {
 
 int runConverter(const std::vector<std::string>& args, const std::string& resourceDir,
                  std::ostream& out, std::ostream& err) {
+    Conversion c;
     std::vector<std::string> files;
-    WriteOptions options;
-    bool spinGiven = false;
-    bool clean = false;
-    std::optional<int> charge;
-    std::optional<int> multiplicity;
-    std::optional<Calc::Method> optimise;
-    std::string solvent;
-    bool frequencies = false;
-    std::optional<std::string> orbital;
-    QC::GridQuality grid = QC::GridQuality::Medium;
-    std::optional<size_t> conformers;
     for (size_t i = wantsConversion(args) ? 1 : 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& v) {
@@ -218,57 +208,49 @@ int runConverter(const std::vector<std::string>& args, const std::string& resour
                 err << "korvane: " << a << " needs a whole number\n";
                 return EXIT_USAGE;
             }
-            (a == "--charge" ? options.charge : options.multiplicity) = n;
-            (a == "--charge" ? charge : multiplicity) = n;
-            spinGiven = true;
+            (a == "--charge" ? c.charge : c.multiplicity) = n;
         } else if (a == "--keywords") {
             if (!value(v)) {
                 err << "korvane: --keywords needs a text\n";
                 return EXIT_USAGE;
             }
-            options.keywords = v;
-            spinGiven = true;
+            c.keywords = v;
         } else if (a == "--clean") {
-            clean = true;
+            c.clean = true;
         } else if (a == "--optimise") {
             // The method is optional and defaults to GFN2-xTB.
             Calc::Method method = Calc::Method::GFN2;
+            c.optimise = "";
             if (i + 1 < args.size() && Calc::methodFromKey(args[i + 1], method))
-                ++i;
-            optimise = method;
+                c.optimise = args[++i];
         } else if (a == "--solvent") {
-            if (!value(solvent) || solvent.empty()) {
+            if (!value(v)) {
                 err << "korvane: --solvent needs a name\n";
                 return EXIT_USAGE;
             }
+            c.solvent = v;
         } else if (a == "--conformers") {
             // The count is optional and defaults to 10.
-            conformers = 10;
+            c.conformers = 10;
             int n = 0;
             if (i + 1 < args.size() && parseInt(args[i + 1], n)) {
                 ++i;
-                if (n < 1) {
-                    err << "korvane: --conformers needs a count of at least 1\n";
-                    return EXIT_USAGE;
-                }
-                conformers = size_t(n);
+                c.conformers = n;
             }
         } else if (a == "--frequencies") {
-            frequencies = true;
+            c.frequencies = true;
         } else if (a == "--orbital") {
-            if (!value(v) || v.empty()) {
+            if (!value(v)) {
                 err << "korvane: --orbital needs homo, lumo, density or a number\n";
                 return EXIT_USAGE;
             }
-            orbital = v;
+            c.orbital = v;
         } else if (a == "--grid") {
-            if (!value(v) || (v != "coarse" && v != "medium" && v != "fine")) {
+            if (!value(v)) {
                 err << "korvane: --grid needs coarse, medium or fine\n";
                 return EXIT_USAGE;
             }
-            grid = v == "coarse" ? QC::GridQuality::Coarse
-                   : v == "fine" ? QC::GridQuality::Fine
-                                 : QC::GridQuality::Medium;
+            c.grid = v;
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
             err << "korvane: unknown option " << a << "\n";
             return EXIT_USAGE;
@@ -280,8 +262,65 @@ int runConverter(const std::vector<std::string>& args, const std::string& resour
         err << "korvane: --convert needs an input and an output file\n";
         return EXIT_USAGE;
     }
-    const std::string& input = files[0];
-    const std::string& output = files[1];
+    c.input = files[0];
+    c.output = files[1];
+    return runConverter(c, resourceDir, out, err);
+}
+
+int runConverter(const Conversion& c, const std::string& resourceDir, std::ostream& out,
+                 std::ostream& err) {
+    WriteOptions options;
+    const std::optional<int>& charge = c.charge;
+    const std::optional<int>& multiplicity = c.multiplicity;
+    const bool spinGiven = c.charge || c.multiplicity || c.keywords;
+    if (c.charge)
+        options.charge = *c.charge;
+    if (c.multiplicity)
+        options.multiplicity = *c.multiplicity;
+    if (c.keywords)
+        options.keywords = *c.keywords;
+    const bool clean = c.clean;
+    std::optional<Calc::Method> optimise;
+    if (c.optimise) {
+        Calc::Method method = Calc::Method::GFN2;
+        if (!c.optimise->empty() && !Calc::methodFromKey(*c.optimise, method)) {
+            err << "korvane: --optimise knows gfn2, gfn1 and gfnff\n";
+            return EXIT_USAGE;
+        }
+        optimise = method;
+    }
+    const std::string solvent = c.solvent.value_or("");
+    if (c.solvent && solvent.empty()) {
+        err << "korvane: --solvent needs a name\n";
+        return EXIT_USAGE;
+    }
+    const bool frequencies = c.frequencies;
+    const std::optional<std::string>& orbital = c.orbital;
+    if (orbital && orbital->empty()) {
+        err << "korvane: --orbital needs homo, lumo, density or a number\n";
+        return EXIT_USAGE;
+    }
+    QC::GridQuality grid = QC::GridQuality::Medium;
+    if (c.grid) {
+        const std::string& v = *c.grid;
+        if (v != "coarse" && v != "medium" && v != "fine") {
+            err << "korvane: --grid needs coarse, medium or fine\n";
+            return EXIT_USAGE;
+        }
+        grid = v == "coarse" ? QC::GridQuality::Coarse
+               : v == "fine" ? QC::GridQuality::Fine
+                             : QC::GridQuality::Medium;
+    }
+    std::optional<size_t> conformers;
+    if (c.conformers) {
+        if (*c.conformers < 1) {
+            err << "korvane: --conformers needs a count of at least 1\n";
+            return EXIT_USAGE;
+        }
+        conformers = size_t(*c.conformers);
+    }
+    const std::string& input = c.input;
+    const std::string& output = c.output;
     if (!optimise && (frequencies || !solvent.empty())) {
         err << "korvane: " << (frequencies ? "--frequencies" : "--solvent")
             << " is used only with --optimise\n";

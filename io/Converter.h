@@ -12,6 +12,7 @@
 // to an SD file OUTPUT, each with its energy in kcal/mol as the data field MMFF94_ENERGY.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -36,6 +37,27 @@ std::string cleanUpFragment(Fragment& fragment);
 // extension names the format, or "smiles:" followed by a SMILES string. The result carries the
 // refusal reason when there is one.
 ReadResult readInput(const std::string& input, const Model& model);
+
+// A conversion as the command line asks for it, read once by the program's own option reader.
+struct Conversion {
+    std::string input;
+    std::string output;
+    std::optional<int> charge;
+    std::optional<int> multiplicity;
+    std::optional<std::string> keywords;
+    bool clean = false;
+    // The method's key ("gfn2", "gfn1", "gfnff"; empty for the default) when optimising.
+    std::optional<std::string> optimise;
+    std::optional<std::string> solvent;
+    bool frequencies = false;
+    std::optional<std::string> orbital; // "homo", "lumo", "density" or a number from 1
+    std::optional<std::string> grid;    // "coarse", "medium" or "fine"
+    std::optional<int> conformers;
+};
+
+// Runs a conversion, as the overload below describes.
+int runConverter(const Conversion& conversion, const std::string& resourceDir, std::ostream& out,
+                 std::ostream& err);
 
 // Runs a conversion. `args` are the program's arguments after its name, starting with
 // "--convert". Prints "Wrote N atoms and M bonds to OUTPUT" (with --clean followed by "; " and
