@@ -32,20 +32,12 @@ std::string executableDir() {
 
 // Writes the molecule of one file in the format of another, without a window.
 int convertFiles(const CommandLine& line) {
-    KV::IO::Conversion c;
-    c.input = line.convertInput;
-    c.output = line.convertOutput;
-    c.charge = line.charge;
-    c.multiplicity = line.multiplicity;
-    c.keywords = line.keywords;
-    c.clean = line.clean;
-    c.optimise = line.optimise;
-    c.solvent = line.solvent;
-    c.frequencies = line.frequencies;
-    c.orbital = line.orbital;
-    c.grid = line.grid;
-    c.conformers = line.conformers;
-    return KV::IO::runConverter(c, executableDir(), std::cout, std::cerr);
+    // The fields in the order the conversion lists them.
+    const KV::IO::Conversion conversion{line.convertInput, line.convertOutput, line.charge,
+                                        line.multiplicity, line.keywords,      line.clean,
+                                        line.optimise,     line.solvent,       line.frequencies,
+                                        line.orbital,      line.grid,          line.conformers};
+    return KV::IO::runConverter(conversion, executableDir(), std::cout, std::cerr);
 }
 
 } // namespace
