@@ -263,11 +263,6 @@ class Model : public virtual Geometry {
     // Neighbour index and term values of the last energy sum or step, reused while the atoms,
     // bonds and positions are unchanged; only touched under `mutex`.
     std::shared_ptr<struct Topology> shapingCache;
-
-    // Elements of the periodic table made on demand, by atomic number. Readers on worker
-    // threads ask for them, so they have a lock of their own.
-    mutable std::mutex tableMutex;
-    mutable std::map<uint32_t, ElementPtr> tableElements;
 };
 
 } // namespace KV

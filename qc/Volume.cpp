@@ -106,6 +106,15 @@ CubeOutcome readCube(std::istream& in) {
     const long atoms = std::labs(atomsSigned);
     if (w[0] != double(atomsSigned) || atoms > 1000000)
         return fail("line 3 does not give a whole number of atoms");
+    // Lengths and charges beyond these are no molecule's; the fixed-point columns Korvane writes
+    // them back in could not hold them either.
+    constexpr double LARGEST = 1.0e6;
+    auto sane = [&](std::size_t from) {
+        return std::all_of(w.begin() + std::ptrdiff_t(from), w.end(),
+                           [&](double v) { return std::abs(v) <= LARGEST; });
+    };
+    if (!sane(1))
+        return fail("line 3 gives an origin beyond a million bohr");
     c.volume.origin = {w[1], w[2], w[3]};
     bool angstrom = false;
     for (int d = 0; d < 3; ++d) {
@@ -114,6 +123,8 @@ CubeOutcome readCube(std::istream& in) {
         if (w[0] != std::round(w[0]) || w[0] == 0 || std::abs(w[0]) > 100000)
             return fail("line " + std::to_string(4 + d) +
                         " does not give a whole, positive number of points");
+        if (!sane(1))
+            return fail("line " + std::to_string(4 + d) + " gives a step beyond a million bohr");
         // A negative count means the lengths are in ångström.
         angstrom = angstrom || w[0] < 0;
         c.volume.counts[std::size_t(d)] = int(std::abs(w[0]));
@@ -131,6 +142,8 @@ CubeOutcome readCube(std::istream& in) {
                         " does not read");
         if (w[0] != std::round(w[0]) || w[0] < 0 || w[0] > 118)
             return fail("atom " + std::to_string(a + 1) + " has no element number");
+        if (!sane(1))
+            return fail("atom " + std::to_string(a + 1) + " lies beyond a million bohr");
         c.atomicNumbers.push_back(int(w[0]));
         c.atomCharges.push_back(w[1]);
         c.positions.push_back(glm::dvec3(w[2], w[3], w[4]) * toBohr);

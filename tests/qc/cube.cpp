@@ -127,7 +127,8 @@ TEST(Cube, BadRequestsStopTheConversionWithAReasonAndWriteNothing) {
                   "    8 8.0 0 0 0\n 1.0 2.0 3.0\n 4.0 5.0\n";
     }
     const std::string molden = Fixtures + "formaldehyde-6-31gs.molden";
-    const std::string xyz = std::string(KV_SOURCE_DIR) + "/tests/fixtures/formats/benzene-obabel.xyz";
+    const std::string xyz =
+        std::string(KV_SOURCE_DIR) + "/tests/fixtures/formats/benzene-obabel.xyz";
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -174,6 +175,10 @@ TEST(Cube, MalformedFilesAreRefusedWithTheReason) {
         {header + atom + "1 2 3 4 5 6 7\n", "the cube has 7 values where its dimensions"},
         {header + atom + "1 2 3 x 5 6 7 8\n", "value 4"},
         {"t\nc\n    1 0 0 0\n 99999 0.5 0 0\n 99999 0 0.5 0\n 99999 0 0 0.5\n", "more points"},
+        // Lengths no molecule has, which the written columns could not hold.
+        {"t\nc\n    1 0 0 3e107\n", "origin beyond a million bohr"},
+        {"t\nc\n    1 0 0 0\n    2 0.5 3e107 0\n", "line 4 gives a step beyond"},
+        {header + "    8 8.0 0 -2e6 0\n" + values, "atom 1 lies beyond"},
         // Orbital numbers after the atoms: only the first orbital's values are kept.
         {"t\nc\n   -1 0 0 0\n    2 0.5 0 0\n    1 0 0.5 0\n    1 0 0 0.5\n" + atom +
              "    2 5 6\n 1 -1 2 -2\n",
