@@ -118,7 +118,7 @@ void FrameChemistry::startInsert(const KV::Chem::Parsed& parsed, bool fromPaste)
         *result = KV::Chem::build3D(parsed, *model, &j.stopFlagRef());
     });
     setRunning(true);
-    if (job->waitFor(std::chrono::milliseconds(quickWorkMs))) {
+    if (quickWorkMs > 0 && job->waitFor(std::chrono::milliseconds(quickWorkMs))) {
         finish();
         return;
     }
@@ -215,7 +215,7 @@ void FrameChemistry::OnCleanUp(wxCommandEvent&) {
         [work, run = cleanUpWork](KV::Chem::ChemJob& j) { run ? run(*work, j) : work->run(j); });
     setRunning(true);
     frame.updateUI(ID_TOOL_CLEANUP, true);
-    if (job->waitFor(std::chrono::milliseconds(quickWorkMs))) {
+    if (quickWorkMs > 0 && job->waitFor(std::chrono::milliseconds(quickWorkMs))) {
         finish();
         return;
     }

@@ -44,7 +44,8 @@ class FrameChemistry : public wxEvtHandler {
     // four atoms are selected, after the five fields of messages and model summary.
     static constexpr int MEASUREMENT_FIELD = 5;
     // Work that ends within this many milliseconds is finished before the handler returns, so
-    // small molecules go in at once; longer work goes on while the window keeps drawing.
+    // small molecules go in at once; longer work goes on while the window keeps drawing. 0 sends
+    // all work on, however quick.
     static inline int quickWorkMs = 250;
 
     // Adds the menu items after the existing ones of the Edit and Tools menus, the clean-up tool
