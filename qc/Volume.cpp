@@ -156,7 +156,7 @@ CubeOutcome readCube(std::istream& in) {
             return fail("the list of orbitals does not read");
         for (int i = 0; i < int(count); ++i) {
             double n;
-            if (!(in >> n))
+            if (!(in >> n) || n != std::round(n) || std::abs(n) > 1.0e6)
                 return fail("the list of orbitals does not read");
             c.orbitalNumbers.push_back(int(n));
         }

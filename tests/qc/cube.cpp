@@ -179,6 +179,9 @@ TEST(Cube, MalformedFilesAreRefusedWithTheReason) {
         {"t\nc\n    1 0 0 3e107\n", "origin beyond a million bohr"},
         {"t\nc\n    1 0 0 0\n    2 0.5 3e107 0\n", "line 4 gives a step beyond"},
         {header + "    8 8.0 0 -2e6 0\n" + values, "atom 1 lies beyond"},
+        {"t\nc\n   -1 0 0 0\n    2 0.5 0 0\n    1 0 0.5 0\n    1 0 0 0.5\n" + atom +
+             "    2 5 3e17\n 1 -1 2 -2\n",
+         "list of orbitals"},
         // Orbital numbers after the atoms: only the first orbital's values are kept.
         {"t\nc\n   -1 0 0 0\n    2 0.5 0 0\n    1 0 0.5 0\n    1 0 0 0.5\n" + atom +
              "    2 5 6\n 1 -1 2 -2\n",
