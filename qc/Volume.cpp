@@ -163,7 +163,8 @@ CubeOutcome readCube(std::istream& in) {
         perPoint = c.orbitalNumbers.size();
     }
     const std::size_t expected = c.volume.size();
-    c.volume.values.reserve(expected);
+    // Room for what a small file can hold; a header may claim far more points than follow.
+    c.volume.values.reserve(std::min<std::size_t>(expected, std::size_t(1) << 20));
     std::size_t read = 0;
     const std::size_t total = expected * perPoint;
     std::string word;
