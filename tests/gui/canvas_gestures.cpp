@@ -14,6 +14,7 @@
 
 #include "gui/support/GuiTest.h"
 #include "interaction/VulkanCanvas.h"
+#include "shaping/Shaping.h"
 
 namespace {
 
@@ -631,9 +632,9 @@ TEST_F(CanvasTest, EditingWhileShapingRuns) {
     clickExpect(empty.x, empty.y, "Deselected all");
     clickExpect(now.x, now.y, "Deleted C", wxMOUSE_BTN_RIGHT);
     EXPECT_EQ(model().atoms.size(), 2u);
-    const glm::vec3 kept = position(0);
-    EXPECT_TRUE(kvtest::eventually([&] { return position(0) != kept; },
-                                   "shaping to go on moving the molecule"));
+    // Shaping goes on through the edits; the two atoms left may already be at rest, so it is
+    // the run that is checked, not a move.
+    EXPECT_TRUE(f->shaping->isRunning());
 
     kvtest::command(ID_TOOL_SHAPING);
     EXPECT_EQ(statusText(), "Shaping stopped");
