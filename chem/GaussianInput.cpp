@@ -72,7 +72,7 @@ std::string lineNote(size_t line) {
     return "line " + std::to_string(line + 1) + ": ";
 }
 
-// An atom of the molecule specification.
+// An atom line of the molecule block.
 struct SpecAtom {
     std::string symbol; // "" for a dummy or ghost atom
     std::string label;  // the first word as written, by which later lines may refer to it

@@ -15,7 +15,7 @@
 #include <wx/timer.h>
 
 #include "model/Model.h"
-#include "qc/Spectrum.h"
+#include "qc/IrLines.h"
 
 class Frame;
 class wxButton;

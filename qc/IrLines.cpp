@@ -1,4 +1,4 @@
-#include "qc/Spectrum.h"
+#include "qc/IrLines.h"
 
 #include <algorithm>
 #include <charconv>

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <regex>
 
-#include "qc/Spectrum.h"
+#include "qc/IrLines.h"
 #include "qc/support/QcFiles.h"
 
 namespace {
