@@ -67,7 +67,7 @@ bool hasStereo(const RDKit::ROMol& mol) {
         if (!coordinates && atom->getChiralTag() != RDKit::Atom::CHI_UNSPECIFIED)
             return true;
         int parity = 0;
-        // Parity 3 and the "either" bond marks below say that nothing is specified.
+        // Parity 3 and the "either" bond marks below say that nothing is given.
         if (atom->getPropIfPresent("molParity", parity) && (parity == 1 || parity == 2))
             return true;
     }

@@ -73,7 +73,7 @@ std::string lineNote(size_t line) {
 }
 
 // An atom line of the molecule block.
-struct SpecAtom {
+struct CentreLine {
     std::string symbol; // "" for a dummy or ghost atom
     std::string label;  // the first word as written, by which later lines may refer to it
     glm::dvec3 position{0};
@@ -134,7 +134,7 @@ bool elementOf(const std::string& word, std::string& symbol, bool& dummy) {
 struct Parser {
     Lines lines;
     std::map<std::string, double> variables;
-    std::vector<SpecAtom> atoms;
+    std::vector<CentreLine> atoms;
     // The first atom of each label, so that references by label take no search.
     std::map<std::string, size_t> labels;
     std::string error;
@@ -199,7 +199,9 @@ struct Parser {
 
     bool centre(size_t line, const std::vector<std::string>& w) {
         const size_t self = atoms.size();
-        SpecAtom atom;
+        if (w.empty())
+            return fail(line, "atom " + std::to_string(self + 1) + " has no element");
+        CentreLine atom;
         atom.label = w[0];
         bool dummy = false;
         if (!elementOf(w[0], atom.symbol, dummy))
@@ -299,13 +301,13 @@ struct Parser {
         ++i;
 
         // The molecule: its lines are read once the variables are known.
-        const size_t specStart = i;
+        const size_t firstCentre = i;
         while (i < lines.size() && !blank(lines[i]))
             ++i;
-        const size_t specEnd = i;
-        if (specEnd == specStart)
-            return fail(specStart, "the molecule has no atoms");
-        if (overLimits(specEnd - specStart, 0, model, limited))
+        const size_t endCentre = i;
+        if (endCentre == firstCentre)
+            return fail(firstCentre, "the molecule has no atoms");
+        if (overLimits(endCentre - firstCentre, 0, model, limited))
             return false;
 
         // Variables, then, after a blank line or a "Constants:" line, constants. Sections after
@@ -333,7 +335,7 @@ struct Parser {
             ++i;
         }
 
-        for (size_t k = specStart; k < specEnd; ++k)
+        for (size_t k = firstCentre; k < endCentre; ++k)
             if (!centre(k, split(lines[k], false)))
                 return false;
         return true;
@@ -349,13 +351,13 @@ IO::ReadResult parseInput(std::string_view text, const Model& model) {
 
     std::string block;
     size_t count = 0;
-    for (const SpecAtom& a : parser.atoms)
+    for (const CentreLine& a : parser.atoms)
         count += a.symbol.empty() ? 0 : 1;
     if (count == 0)
         return invalid("the molecule has only dummy atoms");
     block = std::to_string(count) + "\n\n";
     char buf[200];
-    for (const SpecAtom& a : parser.atoms) {
+    for (const CentreLine& a : parser.atoms) {
         if (a.symbol.empty())
             continue;
         if (std::fabs(a.position.x) > 1e6 || std::fabs(a.position.y) > 1e6 ||

@@ -245,6 +245,7 @@ TEST_F(ZMatrix, BadInputsAreRefusedWithTheLine) {
         {head + "X\nX 1 1.0\n\n", "only dummy atoms"},
         {head + "C 1e308 1e308 0\n\n", "too far out"},
         {head + "C 1e999 0 0\n\n", "line 6: \"1e999\" is not a number"},
+        {head + "O\n,\nH 1 0.96\n\n", "line 7: atom 2 has no element"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
