@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -356,6 +357,10 @@ Outcome Xtb::run(const Request& request, ThreadJob& job) const {
     options.environment = {{"OMP_NUM_THREADS", std::to_string(threads())},
                            {"OMP_WAIT_POLICY", "PASSIVE"},
                            {"OMP_MAX_ACTIVE_LEVELS", "1"}};
+    // xtb's threads keep large arrays on their stacks: the default per-thread stack ends a Hessian
+    // of a drug-sized molecule with a segmentation fault. A stack size the user set is kept.
+    if (!std::getenv("OMP_STACKSIZE"))
+        options.environment.emplace_back("OMP_STACKSIZE", "1G");
 
     const std::string method = methodName(request.method);
     job.report("Computing with " + method);

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -135,12 +136,12 @@ TEST(XtbFailures, CrashesAndBadExitsQuoteTheProgram) {
     }
 }
 
-// The program runs in its own folder under $TMPDIR with the threads of the machine and a passive
-// wait; the folder stays when it is to be kept.
+// The program runs in its own folder under $TMPDIR with the threads of the machine, a passive
+// wait and large thread stacks; the folder stays when it is to be kept.
 TEST(XtbRun, PrivateFolderAndEnvironment) {
     Scratch scratch;
     const std::string fake =
-        scratch.script("fake", "pwd > where\necho \"$OMP_NUM_THREADS $OMP_WAIT_POLICY\" > env\n"
+        scratch.script("fake", "pwd > where\necho \"$OMP_NUM_THREADS $OMP_WAIT_POLICY $OMP_STACKSIZE\" > env\n"
                                "echo \"$@\" > args\nexit 3\n");
     Request request = molecule(WATER);
     request.keepFolder = true;
@@ -151,13 +152,15 @@ TEST(XtbRun, PrivateFolderAndEnvironment) {
     ASSERT_EQ(left.size(), 1u);
     EXPECT_THAT(left[0], ::testing::StartsWith("korvane-xtb-"));
     const auto folder = scratch.path() / "tmp" / left[0];
-    std::string where, threads, policy, args;
+    std::string where, threads, policy, stack, args;
     std::ifstream(folder / "where") >> where;
-    std::ifstream(folder / "env") >> threads >> policy;
+    std::ifstream(folder / "env") >> threads >> policy >> stack;
     std::getline(std::ifstream(folder / "args"), args);
     EXPECT_EQ(std::filesystem::canonical(where), std::filesystem::canonical(folder));
     EXPECT_EQ(threads, std::to_string(Xtb::threads()));
     EXPECT_EQ(policy, "PASSIVE");
+    const char* own = std::getenv("OMP_STACKSIZE");
+    EXPECT_EQ(stack, own ? own : "1G");
     EXPECT_EQ(args, "input.xyz --gfn 2 --chrg 0 --uhf 0 --alpb water --opt");
     EXPECT_TRUE(std::filesystem::exists(folder / "input.xyz"));
 }
