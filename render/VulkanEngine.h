@@ -42,6 +42,7 @@
 #include "model/Geometry.h"
 #include "render/Camera.h"
 #include "render/FrameData.h"
+#include "render/Surfaces.h"
 #include "render/VulkanObjects.h"
 
 struct xcb_connection_t;
@@ -107,6 +108,14 @@ class VulkanEngine {
 
     // Name of the chosen device; empty until the render thread has chosen one.
     std::string deviceName();
+
+    // ---- surfaces (surfaces.cpp) ----
+    // Replaces the translucent surfaces drawn with the molecule (null or empty: none). The render
+    // thread uploads them once, before its next frame; camera moves never upload them again.
+    // Requests no frame: call draw() afterwards.
+    void setSurfaces(std::shared_ptr<const SurfaceMesh> mesh);
+    // How often surfaces were uploaded (or taken away) so far.
+    uint64_t surfaceUploadCount() const { return surfaceUploads.load(); }
 
     // ---- camera and picking (pixels, origin top-left; selection points in unit coordinates) ----
     // The camera operations request no frame; call draw() afterwards. Picking reads the
@@ -194,6 +203,15 @@ class VulkanEngine {
     // ---- screenshot (screenshot.cpp) ----
     Screenshot captureImage(uint32_t image);
 
+    // ---- surfaces (surfaces.cpp) ----
+    void createSurfacePipelines();
+    // Uploads surfaces set since the last frame and records the commands that draw them.
+    void updateSurfaces();
+    // Draws the surfaces, when there are any, into a command buffer being recorded; leaves the
+    // mesh vertex and index buffers bound again as `meshBuffers` and `meshOffsets` give them.
+    void recordSurfaces(VkCommandBuffer commandBuffer, const VkBuffer* meshBuffers,
+                        const VkDeviceSize* meshOffsets);
+
     static constexpr int FRAME_SLOTS = 2;
 
     // Given by the owner.
@@ -223,6 +241,12 @@ class VulkanEngine {
     unsigned currentFrame = 0;
     std::atomic<uint64_t> framesDrawn{0};
     std::atomic<uint64_t> uploads{0};
+    std::atomic<uint64_t> surfaceUploads{0};
+
+    // Surfaces handed over by setSurfaces and not yet uploaded; surfaceMutex guards them.
+    std::mutex surfaceMutex;
+    std::shared_ptr<const SurfaceMesh> pendingSurfaces;
+    bool surfacesChanged = false;
 
     // Camera, written by the owner's thread and copied by each frame; cameraMutex guards it.
     std::mutex cameraMutex;
@@ -284,6 +308,10 @@ class VulkanEngine {
         gpu::Buffer vertexBuffer;
         gpu::Buffer indexBuffer;
         std::array<SlotBuffers, FRAME_SLOTS> slots;
+        // The surfaces' triangles; empty buffers when there are none.
+        gpu::Buffer surfaceVertices;
+        gpu::Buffer surfaceIndices;
+        uint32_t surfaceIndexCount = 0;
         gpu::Image texture;
         gpu::Sampler textureSampler;
         gpu::Image glyphs;
@@ -314,6 +342,9 @@ class VulkanEngine {
         gpu::Pipeline cylinderPipeline;
         gpu::Pipeline polyPipeline;
         gpu::Pipeline labelPipeline;
+        // Translucent surfaces: their far sides first, then their near sides over them.
+        gpu::Pipeline surfaceBackPipeline;
+        gpu::Pipeline surfaceFrontPipeline;
         std::vector<gpu::Framebuffer> framebuffers;
         std::vector<gpu::Buffer> uniformBuffers;
         gpu::DescriptorPool descriptorPool;

@@ -161,6 +161,7 @@ bool VulkanEngine::drawFrame(bool capture) {
         }
     }
     prepareFrameData();
+    updateSurfaces();
     const char* waitMessage = "Failed to wait for a frame to finish!";
     const VkFence frameFence = dev.inFlightFences[currentFrame].get();
     check(vkWaitForFences(device, 1, &frameFence, VK_TRUE, UINT64_MAX), waitMessage);

@@ -47,6 +47,11 @@ template gpu::Buffer VulkanEngine::createDataBuffer<Vertex>(const std::vector<Ve
                                                             VkBufferUsageFlags);
 template gpu::Buffer VulkanEngine::createDataBuffer<uint16_t>(const std::vector<uint16_t>&,
                                                               VkBufferUsageFlags);
+template gpu::Buffer
+VulkanEngine::createDataBuffer<SurfaceVertex>(const std::vector<SurfaceVertex>&,
+                                              VkBufferUsageFlags);
+template gpu::Buffer VulkanEngine::createDataBuffer<uint32_t>(const std::vector<uint32_t>&,
+                                                              VkBufferUsageFlags);
 
 void VulkanEngine::createSlotBuffers() {
     const VkMemoryPropertyFlags hostVisible =

@@ -357,6 +357,8 @@ void VulkanEngine::createPipelines() {
     vertexInput.pVertexAttributeDescriptions = labelAttributes;
     sc.labelPipeline =
         gpu::createGraphicsPipeline(device, info, "Failed to create graphics pipeline for labels!");
+
+    createSurfacePipelines();
 }
 
 void VulkanEngine::createFramebuffers() {
@@ -478,6 +480,9 @@ void VulkanEngine::recordCommandBuffers() {
             if (regions)
                 vkCmdBindVertexBuffers(cb, 1, 1, &instances, &regionOffsets[DRAW_CYLINDERS]);
             drawIndirect(cb, indirect, DRAW_CYLINDERS, 1);
+            // The translucent surfaces over the opaque molecule, before the overlays.
+            const VkDeviceSize meshOffsets[2] = {0, regionOffsets[DRAW_CYLINDERS]};
+            recordSurfaces(cb, meshBuffers, meshOffsets);
             if (regions)
                 vkCmdBindVertexBuffers(cb, 1, 1, &instances, &regionOffsets[DRAW_RECT]);
             vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, sc.polyPipeline.get());
