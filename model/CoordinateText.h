@@ -38,4 +38,8 @@ struct CoordinateBlock {
 CoordinateBlock readCoordinateBlock(const std::string& text,
                                     const std::vector<std::string>& elements);
 
+// The block readCoordinateBlock takes back: one "element x y z" line per atom, four decimals.
+std::string coordinateBlockText(const std::vector<std::string>& elements,
+                                const std::vector<glm::vec3>& positions);
+
 } // namespace KV

@@ -1,5 +1,6 @@
 #include "CoordinateText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -171,6 +172,19 @@ CoordinateBlock readCoordinateBlock(const std::string& text,
                                 "; the molecule has " + std::to_string(elements.size());
     }
     return block;
+}
+
+std::string coordinateBlockText(const std::vector<std::string>& elements,
+                                const std::vector<glm::vec3>& positions) {
+    std::string text;
+    const size_t n = std::min(elements.size(), positions.size());
+    for (size_t i = 0; i < n; ++i) {
+        text += elements[i];
+        for (int k = 0; k < 3; ++k)
+            text += " " + coordinateText(positions[i][k]);
+        text += "\n";
+    }
+    return text;
 }
 
 } // namespace KV

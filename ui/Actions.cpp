@@ -7,6 +7,7 @@
 
 #include "EmbeddedImages.h"
 #include "interaction/VulkanCanvas.h"
+#include "ui/CoordinateEditor.h"
 #include "ui/Frame.h"
 #include "ui/FrameCalculation.h"
 #include "ui/FrameChemistry.h"
@@ -157,6 +158,10 @@ const std::vector<Action>& actions() {
              .help = SetGeometryDialog::HELP,
              .handler = [](F& f, E&) { SetGeometryDialog::run(f); },
              .enabledWhen = atomsSelected});
+        add({.id = CoordinateEditor::ID_EDIT_COORDINATES,
+             .name = CoordinateEditor::LABEL,
+             .help = CoordinateEditor::HELP,
+             .handler = [](F& f, E&) { CoordinateEditor::show(f); }});
 
         // ---- Select ----
         add({.id = wxID_SELECTALL,
@@ -356,7 +361,7 @@ const std::vector<MenuLayout>& menuLayout() {
          {wxID_UNDO, wxID_REDO, SEPARATOR, wxID_CUT, wxID_COPY, wxID_PASTE, SEPARATOR,
           ID_EDIT_DELETE, SEPARATOR, ID_EDIT_INSERT_SMILES, ID_EDIT_COPY_SMILES, SEPARATOR,
           ID_EDIT_CHARGE_UP, ID_EDIT_CHARGE_DOWN, SEPARATOR,
-          SetGeometryDialog::ID_EDIT_SET_GEOMETRY}},
+          SetGeometryDialog::ID_EDIT_SET_GEOMETRY, CoordinateEditor::ID_EDIT_COORDINATES}},
         {0,
          "&" + Frame::LABEL_MENU_SELECT,
          {wxID_SELECTALL, ID_SELECT_ALL_DE, SEPARATOR, ID_SELECT_FREEFORM}},

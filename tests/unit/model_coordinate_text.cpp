@@ -73,6 +73,15 @@ TEST(CoordinateBlock, RefusesAnyOtherBlockNamingTheWrongLine) {
     }
 }
 
+TEST(CoordinateBlock, ACopiedBlockPastesBack) {
+    const std::vector<glm::vec3> at = {{0, 0, 0.1173f}, {0, 0.7572f, -0.4692f}, {-1e5f, 3, 0}};
+    const std::string text = KV::coordinateBlockText(WATER, at);
+    EXPECT_EQ(text.substr(0, text.find('\n')), "O 0.0000 0.0000 0.1173");
+    const KV::CoordinateBlock block = KV::readCoordinateBlock(text, WATER);
+    ASSERT_EQ(block.error, "");
+    EXPECT_EQ(block.positions, at);
+}
+
 TEST(CoordinateBlock, QuotesALongLineCutShortAndAnEmptyMoleculeTakesNothing) {
     const std::string longLine = "H " + std::string(200, '1') + " 0 0";
     const KV::CoordinateBlock block = KV::readCoordinateBlock(longLine, {"O"});
