@@ -1,11 +1,12 @@
-// MDL molfiles and SD files. Reading takes the first record through RDKit's parser (the others
-// are counted); a flat drawing or a record without its hydrogens is built in 3D with them.
-// Writing is Korvane's own fixed layout with formal charges and "3D" in the header, V2000 where
-// the molecule fits its columns and V3000 otherwise.
+// MDL molfiles and SD files. Reading takes the first record, checked line by line, through
+// RDKit's parser (the others are counted as they go by); a flat drawing or a record without its
+// hydrogens is built in 3D with them. Writing is Korvane's own fixed layout with formal charges and
+// "3D" in the header, V2000 where the molecule fits its columns and V3000 otherwise.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <istream>
 #include <map>
 #include <ostream>
 #include <unordered_map>
@@ -15,8 +16,10 @@
 #include <GraphMol/RWMol.h>
 
 #include "FormatSupport.h"
+#include "MdlRecord.h"
 #include "Smiles.h"
 #include "io/FormatInfo.h"
+#include "model/CLocale.h"
 
 namespace KV::Chem {
 
@@ -79,7 +82,7 @@ IO::ReadResult buildIn3D(const std::string& block, const Model& model, size_t fu
     if (overLimits(built.fragment.first.size(), built.fragment.second.size(), model, result))
         return result;
     result.fragment = std::move(built.fragment);
-    result.title = std::string(trim(title));
+    result.title = titleText(title, result.notes);
     if (further > 0)
         result.notes.push_back(std::to_string(further) + (further == 1
                                                               ? " further record was skipped"
@@ -93,81 +96,46 @@ IO::ReadResult buildIn3D(const std::string& block, const Model& model, size_t fu
     return result;
 }
 
-IO::ReadResult readMdl(std::string_view text, const Model& model) {
-    Lines lines(text);
-    // The first record ends at the first "$$$$" line; the others are counted.
-    size_t end = lines.size();
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (startsWith(lines[i], "$$$$")) {
-            end = i;
-            break;
-        }
+IO::ReadResult readMdlStream(std::istream& in, const Model& model) {
+    CLocaleScope numbers;
+    LineReader lines(in);
+    MdlRecord record = readMdlRecord(lines, &model);
+    if (!record.ok())
+        return record.refusal;
+    // The records after the first are counted as they go by, not kept.
     size_t further = 0;
-    bool content = false;
-    for (size_t i = end + 1; i < lines.size(); ++i) {
-        if (startsWith(lines[i], "$$$$")) {
-            further += content;
-            content = false;
-        } else if (!trim(lines[i]).empty()) {
-            content = true;
+    if (record.separated) {
+        bool content = false;
+        std::string head;
+        while (lines.skip(head)) {
+            if (startsWith(head, "$$$$")) {
+                further += content;
+                content = false;
+            } else if (!head.empty()) {
+                content = true;
+            }
         }
+        further += content;
     }
-    further += content;
+    if (lines.failed())
+        return lines.failure();
 
-    if (end < 4)
-        return invalid("it ends before the counts line of its first record");
-    const std::string_view counts = lines[3];
-    size_t atoms = 0, bonds = 0;
-    if (counts.find("V3000") != std::string_view::npos) {
-        bool found = false;
-        for (size_t i = 4; i < end && !found; ++i) {
-            if (!startsWith(lines[i], "M  V30 COUNTS"))
-                continue;
-            auto w = words(lines[i]);
-            if (w.size() < 5 || !parseCount(w[3], atoms) || !parseCount(w[4], bonds))
-                return invalid("its V3000 counts line is not readable");
-            found = true;
-        }
-        if (!found)
-            return invalid("it has no V3000 counts line");
-    } else {
-        if (counts.size() < 6 || !parseCount(counts.substr(0, 3), atoms) ||
-            !parseCount(counts.substr(3, 3), bonds))
-            return invalid("its counts line is not readable");
-        if (end - 4 < atoms + bonds)
-            return invalid("it holds fewer atom and bond lines than its counts line says");
-    }
-    IO::ReadResult limited;
-    if (overLimits(atoms, bonds, model, limited))
-        return limited;
-
-    std::string block;
-    for (size_t i = 0; i < end; ++i) {
-        block.append(lines[i]);
-        block += '\n';
-    }
-    if (block.find("M  END") == std::string::npos)
-        block += "M  END\n";
     std::string error;
     auto mol = parseWithRDKit(
-        [](const std::string& b) { return RDKit::MolBlockToMol(b, false, false, true); }, block,
-        error, "MDL record");
+        [](const std::string& b) { return RDKit::MolBlockToMol(b, false, false, true); },
+        record.block, error, "MDL record");
     if (!mol)
         return invalid(error);
-    if (mol->getNumAtoms() != atoms)
+    if (mol->getNumAtoms() != record.atoms)
         return invalid("its atom block does not match its counts line");
-    const bool drawing = isDrawing(*mol, lines[1]);
+    const bool drawing = isDrawing(*mol, record.program);
     const bool implicitHydrogens = lacksHydrogens(*mol);
     if ((drawing || implicitHydrogens) && mol->getNumAtoms() <= MAX_BUILT_ATOMS) {
-        IO::ReadResult built = buildIn3D(block, model, further, lines[0], drawing);
+        IO::ReadResult built = buildIn3D(record.block, model, further, record.title, drawing);
         if (built.ok())
             return built;
     }
-    return finishRead(std::move(mol), model, further, "record", false, lines[0]);
-}
-
-IO::ReadResult readMdlStream(std::istream& in, const Model& model) {
-    return readText(in, model, readMdl);
+    return finishRead(std::move(mol), model, further, "record", false, record.title);
 }
 
 // The MDL valence field: written only where a reader would otherwise add implicit hydrogens,

@@ -1,11 +1,12 @@
-// Protein Data Bank files. Reading takes the first model through RDKit's parser (the others are
-// counted) and the first alternate location of each atom, keeping atom names, residues and
-// chains; writing gives every atom its ATOM or HETATM record (a plain atom HETATM in residue UNL)
-// and every bond CONECT records.
+// Protein Data Bank files. Reading takes the first model through RDKit's parser (the file is
+// read line by line and the other models are counted, not kept) and the first alternate location of
+// each atom, keeping atom names, residues and chains; writing gives every atom its ATOM or HETATM
+// record (a plain atom HETATM in residue UNL) and every bond CONECT records.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <istream>
 #include <ostream>
 #include <unordered_map>
 
@@ -14,30 +15,44 @@
 
 #include "FormatSupport.h"
 #include "io/FormatInfo.h"
+#include "model/CLocale.h"
 
 namespace KV::Chem {
 
 namespace {
 
-IO::ReadResult readPdb(std::string_view text, const Model& model) {
-    Lines lines(text);
-    std::string block;
+IO::ReadResult readPdbStream(std::istream& in, const Model& model) {
+    CLocaleScope numbers;
+    LineReader lines(in);
+    // What RDKit is given: the first model's atom records (one location each), its TER and
+    // CONECT records. The rest of the file is read past, counting further models.
+    std::vector<std::string> records;
     std::string title;
-    size_t models = 0;
-    size_t atoms = 0;
-    size_t leftOut = 0;
+    size_t models = 0, further = 0, conects = 0, leftOut = 0, atoms = 0;
+    // Past the structure, further models are counted: each part that holds atom records.
+    bool ended = false, counted = false;
+    // Alternate locations: per atom, the one kept.
     std::unordered_map<std::string, char> altLocs;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        std::string_view line = lines[i];
-        if (startsWith(line, "MODEL ") || line == "MODEL") {
-            ++models;
-        } else if (models > 1 && (startsWith(line, "ATOM  ") || startsWith(line, "HETATM") ||
-                                  startsWith(line, "ANISOU") || startsWith(line, "TER") ||
-                                  startsWith(line, "ENDMDL"))) {
-            continue; // a later model of the same structure
-        } else if (startsWith(line, "ATOM  ") || startsWith(line, "HETATM")) {
-            // Alternate locations: the first one given for an atom is kept.
+    std::string line;
+    while (lines.next(line)) {
+        const bool atomRecord = startsWith(line, "ATOM  ") || startsWith(line, "HETATM");
+        const bool newModel = startsWith(line, "MODEL ") || line == "MODEL";
+        const bool end = startsWith(line, "ENDMDL") || line == "END" || startsWith(line, "END ");
+        if (ended) {
+            if (newModel || end)
+                counted = false;
+            else if (atomRecord && !counted)
+                counted = true, ++further;
+            continue;
+        }
+        if (newModel) {
+            if (++models > 1)
+                ended = true;
+        } else if (end) {
+            ended = atoms > 0;
+        } else if (atomRecord) {
             if (line.size() > 26 && line[16] != ' ') {
+                // Alternate locations: the first one given for an atom is kept.
                 const std::string atom =
                     std::string(line.substr(12, 4)) + std::string(line.substr(17, 10));
                 const auto [it, fresh] = altLocs.try_emplace(atom, line[16]);
@@ -46,45 +61,48 @@ IO::ReadResult readPdb(std::string_view text, const Model& model) {
                     continue;
                 }
             }
-            ++atoms;
+            IO::ReadResult limited;
+            if (overLimits(++atoms, 0, model, limited))
+                return limited;
+            records.push_back(line);
+        } else if (startsWith(line, "TER")) {
+            if (!records.empty() && !startsWith(records.back(), "TER"))
+                records.push_back(line);
+        } else if (startsWith(line, "CONECT")) {
+            // Each bond is listed at both its atoms, four partners to a record.
+            IO::ReadResult limited;
+            if (++conects > 2 * size_t(std::max(model.settings.maxBonds, 0)) + 2 &&
+                overLimits(0, conects, model, limited))
+                return limited;
+            records.push_back(line);
         } else if (title.empty() && (startsWith(line, "COMPND") || startsWith(line, "TITLE "))) {
             title = std::string(trim(line.substr(std::min<size_t>(10, line.size()))));
         }
-        block.append(line);
+    }
+    if (lines.failed())
+        return lines.failure();
+    std::string block;
+    for (const std::string& r : records) {
+        block += r;
         block += '\n';
     }
+    records.clear();
     if (atoms == 0)
         return invalid("it has no ATOM or HETATM records");
-    IO::ReadResult limited;
-    if (overLimits(atoms, 0, model, limited))
-        return limited;
     std::string error;
     auto mol = parseWithRDKit(
         [](const std::string& b) { return RDKit::PDBBlockToMol(b, false, false, 0, true); }, block,
         error, "PDB file");
     if (!mol)
         return invalid(error);
-    if (mol->getNumConformers() > 1) {
-        // Keep the first model's positions only.
-        const unsigned keep = mol->getConformer().getId();
-        std::vector<unsigned> others;
-        for (auto it = mol->beginConformers(); it != mol->endConformers(); ++it)
-            if ((*it)->getId() != keep)
-                others.push_back((*it)->getId());
-        for (unsigned id : others)
-            mol->removeConformer(id);
-    }
-    IO::ReadResult result =
-        finishRead(std::move(mol), model, models > 1 ? models - 1 : 0, "model", false, title);
+    IO::ReadResult result = finishRead(std::move(mol), model, further, "model", false, title);
     if (result.ok() && leftOut > 0)
-        result.notes.push_back(std::to_string(leftOut) +
-                               (leftOut == 1 ? " alternate location was left out"
-                                             : " alternate locations were left out"));
+        result.notes.push_back(
+            std::to_string(leftOut) +
+            (leftOut == 1 ? " alternate location was left out (the first of each atom was kept)"
+                          : " alternate locations were left out (the first of each atom was "
+                            "kept)"));
     return result;
-}
-
-IO::ReadResult readPdbStream(std::istream& in, const Model& model) {
-    return readText(in, model, readPdb);
 }
 
 std::string writeRecords(std::ostream& out, const Indexed& m, const IO::WriteOptions& o) {

@@ -1,6 +1,7 @@
 // SMILES files: one SMILES string and its title per line. Reading builds the first molecule in 3D
 // with its hydrogens, as Insert SMILES does (the further lines are counted); writing gives the
 // molecule's SMILES, with the stereo its coordinates show, and its title.
+#include <istream>
 #include <ostream>
 
 #include <GraphMol/RWMol.h>
@@ -8,26 +9,30 @@
 #include "FormatSupport.h"
 #include "Smiles.h"
 #include "io/FormatInfo.h"
+#include "model/CLocale.h"
 
 namespace KV::Chem {
 
 namespace {
 
-IO::ReadResult readSmi(std::string_view text, const Model& model) {
-    Lines lines(text);
-    size_t first = lines.size(), further = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view line = trim(lines[i]);
-        if (line.empty() || line.front() == '#')
-            continue;
-        if (first == lines.size())
-            first = i;
-        else
-            ++further;
+IO::ReadResult readSmiStream(std::istream& in, const Model& model) {
+    CLocaleScope numbers;
+    LineReader lines(in);
+    // The first line that holds a string is read; the others are counted as they go by.
+    std::string first, head;
+    bool found = false;
+    while (!found && lines.next(first)) {
+        const std::string_view line = trim(first);
+        found = !line.empty() && line.front() != '#';
     }
-    if (first == lines.size())
+    size_t further = 0;
+    while (found && lines.skip(head))
+        further += !head.empty() && head.front() != '#';
+    if (lines.failed())
+        return lines.failure();
+    if (!found)
         return invalid("it holds no SMILES string");
-    const std::string_view line = trim(lines[first]);
+    const std::string_view line = trim(first);
     const size_t gap = line.find_first_of(" \t");
     const std::string smiles(line.substr(0, gap));
     const std::string_view title = gap == std::string_view::npos ? "" : trim(line.substr(gap));
@@ -42,7 +47,7 @@ IO::ReadResult readSmi(std::string_view text, const Model& model) {
     if (!built.ok())
         return invalid(built.error);
     result.fragment = std::move(built.fragment);
-    result.title = std::string(title);
+    result.title = titleText(title, result.notes);
     if (further > 0)
         result.notes.push_back(std::to_string(further) + (further == 1
                                                               ? " further record was skipped"
@@ -51,10 +56,6 @@ IO::ReadResult readSmi(std::string_view text, const Model& model) {
     for (const std::string& note : built.notes)
         result.notes.push_back(note);
     return result;
-}
-
-IO::ReadResult readSmiStream(std::istream& in, const Model& model) {
-    return readText(in, model, readSmi);
 }
 
 std::string writeSmi(std::ostream& out, const Fragment& fragment, const IO::WriteOptions& o) {

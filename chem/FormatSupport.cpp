@@ -125,6 +125,187 @@ bool overLimits(size_t atoms, size_t bonds, const Model& model, IO::ReadResult& 
     return false;
 }
 
+// ---- line by line ----
+
+namespace {
+
+// Longer lines are not part of any molecule Korvane could hold.
+constexpr size_t MAX_LINE_BYTES = size_t(16) << 20;
+constexpr size_t CHUNK_BYTES = size_t(1) << 16;
+
+} // namespace
+
+LineReader::LineReader(std::istream& in) : in_(in), buffer_(CHUNK_BYTES) {}
+
+bool LineReader::fill() {
+    if (eof_ || failed())
+        return false;
+    in_.read(buffer_.data(), std::streamsize(buffer_.size()));
+    pos_ = 0;
+    end_ = size_t(in_.gcount());
+    if (in_.bad()) {
+        status_ = FileStatus::CannotOpen;
+        reason_ = "it could not be read to the end";
+        return false;
+    }
+    if (end_ == 0) {
+        eof_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool LineReader::read(std::string& line, size_t keep, bool trimLead) {
+    line.clear();
+    if (failed())
+        return false;
+    bool any = false;  // bytes of this line seen, a "\n" included
+    size_t length = 0; // of the whole line
+    for (;;) {
+        if (pos_ == end_ && !fill()) {
+            if (failed() || !any)
+                return false;
+            break;
+        }
+        any = true;
+        const char* start = buffer_.data() + pos_;
+        const size_t available = end_ - pos_;
+        const char* newline = static_cast<const char*>(std::memchr(start, '\n', available));
+        size_t n = newline ? size_t(newline - start) : available;
+        pos_ += newline ? n + 1 : n;
+        if (std::memchr(start, '\0', n)) {
+            status_ = FileStatus::Invalid;
+            reason_ = "it is not a text file";
+            return false;
+        }
+        length += n;
+        if (keep == std::string::npos && length > MAX_LINE_BYTES) {
+            status_ = FileStatus::Invalid;
+            reason_ = "line " + std::to_string(number_ + 1) +
+                      " is too long to be part of a molecule Korvane can hold";
+            return false;
+        }
+        if (trimLead && line.empty())
+            while (n > 0 && (*start == ' ' || *start == '\t' || *start == '\r')) {
+                ++start;
+                --n;
+            }
+        if (line.size() < keep)
+            line.append(start, std::min(n, keep - line.size()));
+        if (newline)
+            break;
+    }
+    ++number_;
+    if (!line.empty() && line.back() == '\r' && (keep == std::string::npos || length <= keep))
+        line.pop_back();
+    return true;
+}
+
+bool LineReader::next(std::string& line) {
+    return read(line, std::string::npos, false);
+}
+
+bool LineReader::skip(std::string& head, size_t keep) {
+    return read(head, keep, true);
+}
+
+IO::ReadResult LineReader::failure() const {
+    IO::ReadResult r;
+    r.status = status_;
+    r.error = reason_;
+    return r;
+}
+
+// ---- text encodings ----
+
+namespace {
+
+// The length of the valid UTF-8 sequence at `i`, or 0.
+size_t utf8Sequence(std::string_view s, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = byte(i);
+    if (c < 0x80)
+        return 1;
+    size_t n;
+    unsigned low = 0x80, high = 0xbf; // the second byte's range
+    if (c >= 0xc2 && c <= 0xdf) {
+        n = 2;
+    } else if (c >= 0xe0 && c <= 0xef) {
+        n = 3;
+        if (c == 0xe0)
+            low = 0xa0;
+        else if (c == 0xed)
+            high = 0x9f; // no surrogates
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        n = 4;
+        if (c == 0xf0)
+            low = 0x90;
+        else if (c == 0xf4)
+            high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size() || byte(i + 1) < low || byte(i + 1) > high)
+        return 0;
+    for (size_t k = 2; k < n; ++k)
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xbf)
+            return 0;
+    return n;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xc0 | (c >> 6));
+        out += char(0x80 | (c & 0x3f));
+    } else {
+        out += char(0xe0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3f));
+        out += char(0x80 | (c & 0x3f));
+    }
+}
+
+// Windows-1252's characters for 0x80 to 0x9f; its five unassigned bytes are read as their
+// control characters, as Windows itself does.
+constexpr char16_t CP1252_HIGH[32] = {
+    0x20ac, 0x0081, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008d, 0x017d, 0x008f, 0x0090, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
+    0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0x009d, 0x017e, 0x0178};
+
+} // namespace
+
+std::string asUtf8(std::string_view text, bool* converted) {
+    bool valid = true;
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = utf8Sequence(text, i);
+        if (n == 0) {
+            valid = false;
+            break;
+        }
+        i += n;
+    }
+    if (converted)
+        *converted = !valid;
+    if (valid)
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        appendUtf8(out, c >= 0x80 && c < 0xa0 ? char32_t(CP1252_HIGH[c - 0x80]) : char32_t(c));
+    }
+    return out;
+}
+
+std::string titleText(std::string_view title, std::vector<std::string>& notes) {
+    bool converted = false;
+    std::string text = asUtf8(trim(title), &converted);
+    if (converted)
+        notes.push_back("the title is not UTF-8 and was read as Windows-1252");
+    return text;
+}
+
 IO::ReadResult readText(std::istream& in, const Model& model, TextParser parser) {
     std::string text;
     char buffer[1 << 16];
@@ -194,7 +375,7 @@ IO::ReadResult finishRead(std::unique_ptr<RDKit::RWMol> mol, const Model& model,
     if (overLimits(c.fragment.first.size(), c.fragment.second.size(), model, result))
         return result;
     result.fragment = std::move(c.fragment);
-    result.title = std::string(trim(title));
+    result.title = titleText(title, result.notes);
     if (skippedRecords > 0)
         result.notes.push_back(plural(skippedRecords, "further " + recordWord + " was skipped",
                                       "further " + recordWord + "s were skipped"));

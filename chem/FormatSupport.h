@@ -40,6 +40,43 @@ IO::ReadResult invalid(const std::string& reason);
 // result's status and returns true when a count is over its limit.
 bool overLimits(size_t atoms, size_t bonds, const Model& model, IO::ReadResult& result);
 
+// A text stream read a line at a time, so that a reader keeps only the record it reads: whatever
+// follows the molecule costs time to count, never memory. Lines end at "\n"; a "\r" before it is
+// dropped.
+class LineReader {
+  public:
+    explicit LineReader(std::istream& in);
+    // The next line; false at the end of the stream or when it cannot be read on (see failed()).
+    bool next(std::string& line);
+    // Passes over the next line, keeping only the start of its content (at most `keep` bytes
+    // after its leading blanks): enough to count records without storing them.
+    bool skip(std::string& head, size_t keep = 80);
+    // The number of the line last read, from 1.
+    size_t number() const { return number_; }
+    // The stream is no text (it holds a NUL byte), holds a line too long to be part of a molecule,
+    // or could not be read: failure() is the refusal to give back.
+    bool failed() const { return !reason_.empty(); }
+    IO::ReadResult failure() const;
+
+  private:
+    bool read(std::string& line, size_t keep, bool trimLead);
+    bool fill();
+    std::istream& in_;
+    std::vector<char> buffer_;
+    size_t pos_ = 0, end_ = 0;
+    size_t number_ = 0;
+    bool eof_ = false;
+    FileStatus status_ = FileStatus::Ok;
+    std::string reason_;
+};
+
+// Text read as UTF-8: text whose bytes are not valid UTF-8 is taken as Windows-1252 (as older
+// programs write titles) and converted; `converted` tells whether that happened.
+std::string asUtf8(std::string_view text, bool* converted = nullptr);
+// The title of a file as Korvane keeps it: trimmed, in UTF-8; a note is added when it had to be
+// converted.
+std::string titleText(std::string_view title, std::vector<std::string>& notes);
+
 // A text format's parser: the whole file as text (numbers in the C locale).
 using TextParser = IO::ReadResult (*)(std::string_view text, const Model& model);
 // Reads the stream to its end and hands its text to the parser. Files too large to be a molecule
