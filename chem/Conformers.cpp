@@ -136,12 +136,22 @@ ConformerSearch searchConformers(const Fragment& fragment, const ConformerOption
         return search;
     }
     search.embedded = ids.size();
+    auto stopped = [&options, &search] {
+        if (!options.stop || !options.stop->load())
+            return false;
+        search.error = "stopped";
+        return true;
+    };
+    if (stopped())
+        return search;
     if (ids.empty()) {
         search.error = "no geometry could be embedded";
         return search;
     }
     std::vector<std::pair<int, double>> results;
     RDKit::MMFF::MMFFOptimizeMoleculeConfs(*mol, results, options.threads, 2000);
+    if (stopped())
+        return search;
 
     // Lowest energy first, within the window.
     std::vector<size_t> order;

@@ -26,6 +26,8 @@ struct ConformerOptions {
     unsigned attempts = 0;
     // Threads for embedding and optimising; 0 uses every core.
     int threads = 0;
+    // When set and true, the search ends between its stages with the error "stopped".
+    const std::atomic<bool>* stop = nullptr;
 };
 
 struct Conformer {

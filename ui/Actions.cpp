@@ -7,6 +7,7 @@
 
 #include "EmbeddedImages.h"
 #include "interaction/VulkanCanvas.h"
+#include "ui/ConformerSearchWindow.h"
 #include "ui/CoordinateEditor.h"
 #include "ui/Frame.h"
 #include "ui/FrameCalculation.h"
@@ -259,6 +260,10 @@ const std::vector<Action>& actions() {
              .name = FrameChemistry::LABEL_TOOL_COMPOSITION,
              .help = FrameChemistry::HELP_TOOL_COMPOSITION,
              .handler = [](F& f, E&) { f.chemistry->showComposition(); }});
+        add({.id = ConformerSearchWindow::ID_TOOL_CONFORMERS,
+             .name = ConformerSearchWindow::LABEL,
+             .help = ConformerSearchWindow::HELP,
+             .handler = [](F& f, E&) { ConformerSearchWindow::start(f); }});
 
         // ---- Calculate: outside programs ----
         using C = FrameCalculation;
@@ -372,7 +377,8 @@ const std::vector<MenuLayout>& menuLayout() {
         {0,
          "&" + Frame::LABEL_MENU_TOOLS,
          {ID_TOOL_SHAPING, SEPARATOR, ID_TOOL_HYDROGENATE, ID_TOOL_SCREENSHOT, ID_TOOL_CENTER,
-          SEPARATOR, ID_TOOL_CLEANUP, ID_TOOL_STOP_CHEMISTRY, SEPARATOR, ID_TOOL_COMPOSITION}},
+          SEPARATOR, ID_TOOL_CLEANUP, ID_TOOL_STOP_CHEMISTRY, SEPARATOR, ID_TOOL_COMPOSITION,
+          ConformerSearchWindow::ID_TOOL_CONFORMERS}},
         {0,
          "&" + Frame::LABEL_MENU_WINDOWS,
          {ID_WINDOW_CLOSE_ALL, SEPARATOR, ID_WINDOW_ELEMENTS, ID_WINDOW_CONTROLS, ID_WINDOW_INSERT,
