@@ -1,8 +1,10 @@
 // One step of the random-trial optimisation.
 #include <mutex>
+#include <unordered_set>
 
 #include <glm/gtc/random.hpp>
 
+#include "model/Constraints.h"
 #include "model/Model.h"
 #include "shaping/Terms.h"
 #include "shaping/Topology.h"
@@ -256,9 +258,16 @@ void Model::nextStep(bool first) {
     Topology& t = currentTopology(*this);
     std::vector<std::pair<uint32_t, float>> pending;
     Trial trial(t, pending);
+    // Fixed atoms stay where they are; their draws are still made, so that the other atoms move
+    // as they would without them.
+    const Constraints& constraints = constraintsOf(*this);
+    const std::unordered_set<const Atom*> fixed =
+        constraints.hasFixedAtoms() ? constraints.fixedAtoms() : std::unordered_set<const Atom*>{};
     for (size_t i = 0; i < atoms.size(); ++i) {
         const uint32_t x = t.atomNode[i];
         const glm::vec3 d = glm::ballRand(fluct.load());
+        if (!fixed.empty() && fixed.count(atoms[i].get()))
+            continue;
         trial.sum(x, t.pos[x] + d);
         // Strictly lower only: a move that changes nothing is not taken.
         if (trial.lowers()) {
