@@ -97,6 +97,12 @@ void VulkanCanvas::fitViewIfOutside() {
         engine->fitView();
 }
 
+void VulkanCanvas::setSurfaces(std::shared_ptr<const SurfaceMesh> mesh) {
+    surfaces_ = mesh;
+    engine->setSurfaces(std::move(mesh));
+    engine->draw();
+}
+
 std::string VulkanCanvas::deviceName() {
     return engine->deviceName();
 }

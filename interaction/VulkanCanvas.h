@@ -16,6 +16,7 @@
 #include "model/Model.h"
 
 class VulkanEngine;
+struct SurfaceMesh;
 
 class VulkanCanvas : public wxPanel {
   public:
@@ -42,6 +43,9 @@ class VulkanCanvas : public wxPanel {
     glm::vec2 toDevice(glm::vec2 point) const;
     void setStatus(std::string text);
     bool submit(wxCommand* command);
+    // Translucent surfaces drawn with the molecule, in its coordinates (null: none), and a frame.
+    void setSurfaces(std::shared_ptr<const SurfaceMesh> mesh);
+    const std::shared_ptr<const SurfaceMesh>& surfaces() const { return surfaces_; }
 
   private:
     void OnPaint(wxPaintEvent& event);
@@ -84,4 +88,5 @@ class VulkanCanvas : public wxPanel {
     std::unordered_set<const KV::Atom*> draggedSeen;
     KV::AtomPtr grabbedAtom;
     KV::AtomPtr rightClickedAtom;
+    std::shared_ptr<const SurfaceMesh> surfaces_;
 };

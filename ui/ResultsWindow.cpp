@@ -22,6 +22,7 @@
 #include "interaction/VulkanCanvas.h"
 #include "model/AtomColours.h"
 #include "model/Snapshot.h"
+#include "model/ThreadJob.h"
 #include "qc/Result.h"
 #include "ui/Frame.h"
 #include "ui/ToolWindowLayout.h"
@@ -278,6 +279,7 @@ void ResultsWindow::show(Frame& frame, std::shared_ptr<const KV::QC::Result> res
         old->timer.Stop();
         old->modeTimer.Stop();
         old->colourByCharge(false);
+        old->hideSurface("");
         old->Hide();
         old->Destroy();
     }
@@ -340,10 +342,14 @@ ResultsWindow::ResultsWindow(Frame& frame_, std::shared_ptr<const KV::QC::Result
     if (wxSizer* charges = buildCharges())
         box->Add(charges, wxSizerFlags(0).Expand().Border(wxALL, 6));
     wxSizer* vibrations = buildVibrations();
-    if (vibrations) {
+    wxSizer* orbitals = buildOrbitals();
+    if (vibrations || orbitals) {
         auto* columns = new wxBoxSizer(wxHORIZONTAL);
         columns->Add(box, wxSizerFlags(1).Expand());
-        columns->Add(vibrations, wxSizerFlags(1).Expand());
+        if (vibrations)
+            columns->Add(vibrations, wxSizerFlags(1).Expand());
+        if (orbitals)
+            columns->Add(orbitals, wxSizerFlags(1).Expand());
         SetSizer(columns);
     } else {
         SetSizer(box);
@@ -360,6 +366,7 @@ ResultsWindow::ResultsWindow(Frame& frame_, std::shared_ptr<const KV::QC::Result
 ResultsWindow::~ResultsWindow() {
     timer.Stop();
     modeTimer.Stop();
+    surfaceTimer.Stop();
     if (chargesOn)
         KV::setAtomColours(*model, {});
 }
@@ -710,6 +717,7 @@ void ResultsWindow::refreshButtons() {
 
 void ResultsWindow::OnClose(wxCloseEvent& event) {
     colourByCharge(false);
+    hideSurface("");
     timer.Stop();
     modeTimer.Stop();
     mode = -1;

@@ -2,6 +2,8 @@
 // whether it finished) and its geometry frames as a list with an energy plot. Picking a frame
 // shows that geometry in the view without touching the undo history; "Use This Geometry" keeps
 // the shown one as a single undoable step, and closing the window puts back what was there.
+// Orbitals (or a cube file's volume) are listed; picking one computes its grid in the background
+// and shows its iso-surface in the view until the molecule is edited.
 #pragma once
 
 #include <functional>
@@ -15,7 +17,16 @@
 #include <wx/timer.h>
 
 #include "model/Model.h"
+#include "model/Snapshot.h"
 #include "qc/IrLines.h"
+#include "ui/OrbitalSurface.h"
+
+namespace KV {
+class ThreadJob;
+}
+namespace KV::QC {
+class Wavefunction;
+}
 
 class Frame;
 class wxButton;
@@ -161,6 +172,34 @@ class ResultsWindow : public wxMiniFrame {
     wxButton* stopModeButton = nullptr;
     wxButton* saveSpectrumButton = nullptr;
 
+    // ---- orbitals and surfaces (present when the result has orbitals or a volume) ----
+    static const std::string LABEL_ISO_VALUE;
+    // Default iso values of an orbital's lobes and of a density's surface.
+    static constexpr double ORBITAL_ISO = 0.04;
+    static constexpr double DENSITY_ISO = 0.02;
+    // Shows the surface of a choice: the grid is computed in the background (or reused when the
+    // choice was shown last), then contoured at the iso value the choice's kind has. A choice of
+    // kind None hides the surface. False when the choice is not in the list or the molecule no
+    // longer has the output's atoms.
+    bool showSurface(const SurfaceChoice& choice);
+    const SurfaceChoice& surfaceChoice() const { return chosen; }
+    // The iso value of the shown kind; a change contours the grid again without computing it.
+    double isoValue() const;
+    void setIsoValue(double iso);
+    // Whether the view shows a surface of this window's, and whether one is being made.
+    bool surfaceShown() const { return surfaceOn; }
+    bool surfaceBusy() const { return surfaceJob != nullptr; }
+    // Triangles of the shown surface; what the surface line says (its name, or a failure).
+    std::size_t surfaceTriangles() const { return triangles; }
+    // Grids computed so far (an iso value's change computes none).
+    int gridsComputed() const { return grids; }
+    std::string surfaceMessage() const;
+    const std::vector<OrbitalRow>& orbitalRows() const { return rows; }
+
+    wxListView* orbitalList = nullptr;
+    wxSpinCtrlDouble* isoControl = nullptr;
+    wxStaticText* surfaceText = nullptr;
+
   private:
     Frame& frame;
     std::shared_ptr<const KV::QC::Result> result_;
@@ -190,6 +229,35 @@ class ResultsWindow : public wxMiniFrame {
     int scheme = 0;
 
     wxSizer* buildCharges();
+
+    // The surface: rows of the list, what is chosen and what is asked for while a job runs.
+    std::vector<OrbitalRow> rows;
+    SurfaceChoice chosen;
+    double orbitalIso = ORBITAL_ISO;
+    double densityIso = DENSITY_ISO;
+    struct SurfaceWork;
+    std::unique_ptr<KV::ThreadJob> surfaceJob;
+    std::shared_ptr<SurfaceWork> work;
+    bool surfaceWanted = false; // a new request came while the job ran
+    // The grid of the last computed choice, and the wavefunction once it is made.
+    SurfaceChoice gridChoice;
+    std::shared_ptr<const KV::QC::Volume> grid;
+    std::shared_ptr<const KV::QC::Wavefunction> wavefunction;
+    bool surfaceOn = false;
+    bool volumeSigned = false; // the cube file's values take both signs
+    bool selecting = false;    // the list's selection is being set to the choice
+    std::size_t triangles = 0;
+    int grids = 0;
+    // Where the molecule's atoms stood when the surface was shown: an edit hides it.
+    KV::AtomPositions surfaceAtoms;
+    wxTimer surfaceTimer;
+
+    wxSizer* buildOrbitals();
+    bool isSigned(const SurfaceChoice& choice) const;
+    void startSurfaceJob();
+    void pollSurfaceJob();
+    void hideSurface(const std::string& why);
+    void setSurfaceText(const std::string& text);
 
     wxSizer* buildVibrations();
     void showModeStep();
