@@ -22,7 +22,7 @@ std::string writeMolecule(std::ostream& out, const Indexed& m, const IO::WriteOp
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out << "<molecule xmlns=\"http://www.xml-cml.org/schema\" id=\"m1\"";
     if (!o.title.empty())
-        out << " title=\"" << xmlEscape(oneLine(o.title)) << "\"";
+        out << " title=\"" << xmlEscape(oneLine(asUtf8(o.title))) << "\"";
     out << ">\n";
     if (!m.atoms.empty()) {
         out << "  <atomArray>\n";

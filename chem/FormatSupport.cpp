@@ -427,7 +427,13 @@ std::string oneLine(const std::string& text, size_t max) {
     std::string s;
     for (char c : text)
         s += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? ' ' : c;
-    return s.substr(0, max);
+    if (s.size() <= max)
+        return s;
+    // Cut between characters, not inside one.
+    size_t cut = max;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xc0) == 0x80)
+        --cut;
+    return s.substr(0, cut);
 }
 
 int atomicNumber(const std::string& symbol) {

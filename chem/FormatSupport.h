@@ -108,7 +108,8 @@ struct Indexed {
     explicit Indexed(const Fragment& f);
 };
 
-// Single-line text: line breaks and other control characters become blanks; at most `max` bytes.
+// Single-line text: line breaks and other control characters become blanks; at most `max` bytes,
+// cut between characters.
 std::string oneLine(const std::string& text, size_t max = 200);
 // The atomic number of an element symbol; 0 for a symbol that is none.
 int atomicNumber(const std::string& symbol);

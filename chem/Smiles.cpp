@@ -21,6 +21,7 @@
 
 #include "Bridge.h"
 #include "CleanUp.h"
+#include "MdlRecord.h"
 
 namespace KV::Chem {
 
@@ -188,9 +189,15 @@ Parsed parsePastedText(const std::string& text) {
 
 Parsed parseMolBlock(const std::string& text) {
     Parsed result;
+    // Checked whole first: RDKit's parser keeps the memory of what it built when it fails.
+    const MdlRecord record = readMdlRecord(text);
+    if (!record.ok()) {
+        result.error = "Not a readable MOL block: " + record.refusal.error;
+        return result;
+    }
     std::unique_ptr<RDKit::RWMol> mol;
     try {
-        mol.reset(RDKit::MolBlockToMol(text, true, false, true));
+        mol.reset(RDKit::MolBlockToMol(record.block, true, false, true));
     } catch (const std::exception& e) {
         result.error = "Not a readable MOL block: " + shortReason(e);
         return result;
