@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <unordered_map>
 
 #include <ForceField/Contrib.h>
 #include <ForceField/ForceField.h>
+#include <ForceField/MMFF/AngleConstraint.h>
+#include <ForceField/MMFF/DistanceConstraint.h>
+#include <ForceField/MMFF/TorsionConstraint.h>
 #include <GraphMol/Conformer.h>
 #include <GraphMol/ForceFieldHelpers/MMFF/AtomTyper.h>
 #include <GraphMol/ForceFieldHelpers/MMFF/Builder.h>
@@ -19,6 +23,7 @@
 #include "Bridge.h"
 #include "ChemJob.h"
 #include "model/CLocale.h"
+#include "model/Constraints.h"
 #include "model/Snapshot.h"
 
 namespace KV::Chem {
@@ -45,7 +50,8 @@ class WatchTerm : public ForceFields::ForceFieldContrib {
 
 } // namespace
 
-CleanUp::CleanUp(const Fragment& fragment, const std::vector<bool>& fixed) {
+CleanUp::CleanUp(const Fragment& fragment, const std::vector<bool>& fixed,
+                 const std::vector<HeldValue>& held) {
     if (fragment.first.empty())
         return;
     try {
@@ -78,6 +84,28 @@ CleanUp::CleanUp(const Fragment& fragment, const std::vector<bool>& fixed) {
     for (size_t i = 0; i < fixed.size() && i < fragment.first.size(); ++i)
         if (fixed[i])
             ff->fixedPoints().push_back(unsigned(i));
+    // Flat-bottomed harmonic terms of no width; stiff enough that the force field's own terms
+    // move the held value by no more than a few thousandths.
+    constexpr double DISTANCE_FORCE = 1.0e4; // kcal/mol/Å²
+    constexpr double ANGLE_FORCE = 100.0;    // kcal/mol/degree²
+    const size_t n = fragment.first.size();
+    for (const HeldValue& h : held) {
+        if (std::any_of(h.atoms.begin(), h.atoms.end(), [n](unsigned a) { return a >= n; }))
+            continue;
+        const std::vector<unsigned>& a = h.atoms;
+        ForceFields::ForceFieldContrib* term = nullptr;
+        if (a.size() == 2)
+            term = new ForceFields::MMFF::DistanceConstraintContrib(ff.get(), a[0], a[1], h.value,
+                                                                    h.value, DISTANCE_FORCE);
+        else if (a.size() == 3)
+            term = new ForceFields::MMFF::AngleConstraintContrib(ff.get(), a[0], a[1], a[2],
+                                                                 h.value, h.value, ANGLE_FORCE);
+        else if (a.size() == 4)
+            term = new ForceFields::MMFF::TorsionConstraintContrib(ff.get(), a[0], a[1], a[2], a[3],
+                                                                   h.value, h.value, ANGLE_FORCE);
+        if (term)
+            ff->contribs().push_back(ForceFields::ContribPtr(term));
+    }
     ff->initialize();
 }
 
@@ -132,13 +160,29 @@ ModelCleanUp::ModelCleanUp(const std::shared_ptr<Model>& model, bool selectedOnl
     fixed.reserve(atoms.size());
     for (bool selected : snapshot.selected)
         fixed.push_back(someSelected && !selected);
+    // The molecule's constraints: fixed atoms stay, held values are kept.
+    std::unordered_map<const Atom*, unsigned> place;
+    for (size_t i = 0; i < atoms.size(); ++i)
+        place.emplace(atoms[i].get(), unsigned(i));
+    for (const Constraint& c : constraintsOf(*model).current(*model)) {
+        HeldValue h{{}, c.value};
+        for (const AtomPtr& atom : c.atoms)
+            if (auto at = place.find(atom.get()); at != place.end())
+                h.atoms.push_back(at->second);
+        if (h.atoms.size() != c.atoms.size())
+            continue;
+        if (c.kind() == Constraint::Kind::Atom)
+            fixed[h.atoms[0]] = true;
+        else
+            held.push_back(std::move(h));
+    }
     after = before;
 }
 
 void ModelCleanUp::run(ChemJob& job) {
     // The force field works on the copy; the model is the owner's, who takes the positions
     // handed over here and puts them in.
-    CleanUp cleanUp(copy, fixed);
+    CleanUp cleanUp(copy, fixed, held);
     forceField = cleanUp.forceField();
     if (!cleanUp.ready())
         return;

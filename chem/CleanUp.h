@@ -24,11 +24,21 @@ class ForceField;
 
 namespace KV::Chem {
 
+// A distance (two atoms, ångström), angle (three, degrees) or dihedral (four, degrees) the
+// minimiser holds at a value; atoms by their place in the fragment.
+struct HeldValue {
+    std::vector<unsigned> atoms;
+    double value = 0;
+};
+
 class CleanUp {
   public:
     // Sets up a force field for the fragment's atoms and bonds at their current positions.
-    // Atoms with `fixed[i]` true keep their place (a shorter or empty vector fixes nothing).
-    explicit CleanUp(const Fragment& fragment, const std::vector<bool>& fixed = {});
+    // Atoms with `fixed[i]` true keep their place (a shorter or empty vector fixes nothing), and
+    // each held value gets a stiff term that keeps it (those naming atoms beyond the fragment are
+    // left out).
+    explicit CleanUp(const Fragment& fragment, const std::vector<bool>& fixed = {},
+                     const std::vector<HeldValue>& held = {});
     ~CleanUp();
     CleanUp(const CleanUp&) = delete;
     CleanUp& operator=(const CleanUp&) = delete;
@@ -103,6 +113,8 @@ class ModelCleanUp {
   private:
     Fragment copy;
     std::vector<bool> fixed;
+    // The molecule's constraints over the atoms given to the force field.
+    std::vector<HeldValue> held;
 };
 
 // The status line's account of a finished clean-up: "Cleaned up with MMFF94: converged after
