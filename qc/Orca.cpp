@@ -1,6 +1,9 @@
 // ORCA outputs (5 and 6), read by their headed blocks: "CARTESIAN COORDINATES (ANGSTROEM)",
 // "TOTAL SCF ENERGY", "ORBITAL ENERGIES", the charge tables, the frequency, normal mode and IR
 // blocks and the termination line. A frame is the geometry printed last before an SCF energy.
+// Where the output prints them (a larger print level), the basis set ("BASIS SET IN INPUT
+// FORMAT") and the orbital coefficients ("MOLECULAR ORBITALS") are read too.
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <memory>
@@ -30,6 +33,21 @@ class OrcaReader : OutputReader {
     bool readIrSpectrum();
     void scfEnergy(std::string_view s);
     void readSetting(std::string_view s, int& into, long least, const char* reason);
+    bool readBasisInput();
+    bool readCoefficients();
+    void attachCoefficients();
+
+    // The basis set by element, its shells in the order of the input.
+    std::map<int, std::vector<Shell>> basisByElement_;
+    bool basisAmbiguous_ = false;
+    // The last "MOLECULAR ORBITALS" block: each row's atom and function label, and the columns
+    // (orbitals) of one or two sets (alpha, then beta after the numbering starts again).
+    struct CoefficientRow {
+        long atom;
+        std::string label;
+    };
+    std::vector<CoefficientRow> rows_;
+    std::vector<std::vector<double>> columns_[2];
 
     std::vector<double> frequencies_;        // all 3N, as printed
     std::vector<std::vector<double>> modes_; // 3N columns of 3N values
@@ -322,6 +340,275 @@ void OrcaReader::readSetting(std::string_view s, int& into, long least, const ch
         into = int(*value);
 }
 
+bool OrcaReader::readBasisInput() {
+    // " # Basis set for element : C", " NewGTO C", then shells ("S 3" and three rows of index,
+    // exponent and coefficient; "L 3" rows carry an s and a p coefficient) up to "end;".
+    if (!skipLine())
+        return false;
+    int element = 0;
+    bool inside = false;
+    std::vector<Shell> shells;
+    auto keep = [&] {
+        if (element == 0)
+            return;
+        if (basisByElement_.count(element))
+            basisAmbiguous_ = true; // atoms of one element with different basis sets
+        basisByElement_[element] = std::move(shells);
+        shells.clear();
+        element = 0;
+    };
+    for (;;) {
+        auto line = next();
+        if (!line)
+            return false;
+        std::string_view s = trim(*line);
+        if (s.empty() || s[0] == '#')
+            continue;
+        auto w = words(s);
+        if (w[0] == "NewGTO" && w.size() >= 2) {
+            keep();
+            element = atomicNumber(w[1]);
+            // A basis set of one atom (by its number) is not read: atoms of an element differ.
+            if (element == 0)
+                basisAmbiguous_ = true;
+            inside = true;
+            continue;
+        }
+        if (w[0] == "end;") {
+            keep();
+            inside = false;
+            continue;
+        }
+        if (!inside) {
+            hold(*line);
+            return true;
+        }
+        if (element == 0)
+            continue;
+        static const std::string_view LETTERS = "SPDFGHI";
+        const bool sp = w[0] == "L";
+        const size_t l = sp ? 1 : LETTERS.find(w[0]);
+        auto count = w.size() == 2 ? toLong(w[1]) : std::nullopt;
+        if (l == std::string_view::npos || l > 4 || !count || *count < 1 || *count > 100) {
+            fail("a basis set shell does not read");
+            return true;
+        }
+        Shell shell;
+        shell.type = sp ? -1 : (l >= 2 ? -int(l) : int(l));
+        for (long k = 0; k < *count; ++k) {
+            std::string_view row;
+            if (!nextTrimmed(row))
+                return false;
+            auto v = words(row);
+            auto e = v.size() >= 3 ? toDouble(v[1]) : std::nullopt;
+            auto c = v.size() >= 3 ? toDouble(v[2]) : std::nullopt;
+            auto pc = sp && v.size() >= 4 ? toDouble(v[3]) : std::nullopt;
+            if (!e || !c || (sp && !pc) || !(*e > 0)) {
+                fail("a basis set primitive does not read");
+                return true;
+            }
+            shell.exponents.push_back(*e);
+            shell.coefficients.push_back(*c);
+            if (sp)
+                shell.pCoefficients.push_back(*pc);
+        }
+        shells.push_back(std::move(shell));
+    }
+}
+
+bool OrcaReader::readCoefficients() {
+    // Dashes, then blocks of up to six orbitals: their numbers, energies, occupations, dashes,
+    // and a row per basis function ("  0C   1px    0.1 0.2 ..."). An unrestricted job prints
+    // the beta orbitals after the alpha ones, numbered from 0 again.
+    if (!skipLine())
+        return false;
+    std::vector<CoefficientRow> rows;
+    std::vector<std::vector<double>> sets[2];
+    int set = 0;
+    bool firstBlock = true;
+    for (;;) {
+        auto line = next();
+        if (!line)
+            return false;
+        std::string_view s = trim(*line);
+        if (s.empty())
+            continue;
+        auto header = words(s);
+        std::vector<long> numbers;
+        for (std::string_view w : header) {
+            auto n = toLong(w);
+            if (!n)
+                break;
+            numbers.push_back(*n);
+        }
+        if (numbers.empty() || numbers.size() != header.size() || numbers.size() > 64) {
+            hold(*line);
+            break;
+        }
+        if (numbers[0] == 0 && !sets[set].empty()) {
+            if (set == 1) {
+                fail("the orbital coefficients hold more than two sets");
+                return true;
+            }
+            set = 1;
+        }
+        if (numbers[0] != long(sets[set].size())) {
+            fail("the orbital coefficients are out of order");
+            return true;
+        }
+        // Energies, occupations and a rule.
+        for (int k = 0; k < 3; ++k)
+            if (!skipLine())
+                return false;
+        const size_t width = numbers.size();
+        const size_t first = sets[set].size();
+        sets[set].resize(first + width);
+        size_t row = 0;
+        for (;;) {
+            auto r = next();
+            if (!r)
+                return false;
+            std::string_view t = trim(*r);
+            auto w = words(t);
+            if (t.empty() || w.size() != width + 2) {
+                hold(*r);
+                break;
+            }
+            // The atom: its number and symbol written together ("12C").
+            const std::string_view atom = w[0];
+            size_t digits = 0;
+            while (digits < atom.size() && atom[digits] >= '0' && atom[digits] <= '9')
+                ++digits;
+            auto index = digits > 0 ? toLong(atom.substr(0, digits)) : std::nullopt;
+            if (!index || digits == atom.size()) {
+                hold(*r);
+                break;
+            }
+            if (firstBlock) {
+                rows.push_back({*index, std::string(w[1])});
+            } else if (row >= rows.size() || rows[row].atom != *index || rows[row].label != w[1]) {
+                fail("the rows of the orbital coefficients differ between blocks");
+                return true;
+            }
+            for (size_t k = 0; k < width; ++k) {
+                auto v = toDouble(w[k + 2]);
+                if (!v) {
+                    fail("an orbital coefficient does not read");
+                    return true;
+                }
+                sets[set][first + k].push_back(*v);
+            }
+            ++row;
+        }
+        if (row == 0 || row != rows.size()) {
+            fail("a block of orbital coefficients is cut short");
+            return true;
+        }
+        firstBlock = false;
+    }
+    rows_ = std::move(rows);
+    columns_[0] = std::move(sets[0]);
+    columns_[1] = std::move(sets[1]);
+    return true;
+}
+
+// The coefficients in the order the orbital evaluation takes: shells as the basis set gives them
+// per atom, sorted by angular momentum as ORCA numbers its functions; p functions as x, y, z
+// (ORCA prints z, x, y); spherical functions m = 0, +1, -1, +2, -2, ... as ORCA has them, with
+// the sign of its f(+3), f(-3), g(+3), g(-3), g(+4) and g(-4) functions turned to the usual one.
+void OrcaReader::attachCoefficients() {
+    if (columns_[0].empty() || basisByElement_.empty())
+        return;
+    auto leaveOut = [&](const std::string& why) {
+        r_->notes.push_back("The orbital coefficients were left out: " + why + ".");
+    };
+    if (basisAmbiguous_)
+        return leaveOut("atoms of one element have different basis sets");
+    BasisSet basis;
+    std::vector<size_t> order; // for each function in our order, its row in the file
+    std::vector<double> sign;
+    for (size_t a = 0; a < r_->atomicNumbers.size(); ++a) {
+        auto it = basisByElement_.find(r_->atomicNumbers[a]);
+        if (it == basisByElement_.end())
+            return leaveOut("an element has no basis set");
+        std::vector<Shell> shells = it->second;
+        for (Shell& sh : shells)
+            sh.atom = int(a);
+        // An sp shell as an s and a p shell, as ORCA numbers them.
+        std::vector<Shell> split;
+        for (const Shell& sh : shells) {
+            if (sh.type != -1) {
+                split.push_back(sh);
+                continue;
+            }
+            Shell sPart = sh, pPart = sh;
+            sPart.type = 0;
+            sPart.pCoefficients.clear();
+            pPart.type = 1;
+            pPart.coefficients = sh.pCoefficients;
+            pPart.pCoefficients.clear();
+            split.push_back(sPart);
+            split.push_back(pPart);
+        }
+        std::stable_sort(split.begin(), split.end(), [](const Shell& x, const Shell& y) {
+            return std::abs(x.type) < std::abs(y.type);
+        });
+        for (const Shell& sh : split) {
+            const int l = std::abs(sh.type);
+            const size_t at = order.size();
+            for (int m = 0; m < 2 * l + 1; ++m) {
+                order.push_back(at + size_t(m));
+                sign.push_back(1.0);
+            }
+            if (l == 1) {
+                order[at] = at + 1;     // x is the file's second
+                order[at + 1] = at + 2; // y its third
+                order[at + 2] = at;     // z its first
+            }
+            if (l == 3 || l == 4)
+                for (int m = 5; m < 2 * l + 1; ++m)
+                    sign[at + size_t(m)] = -1.0;
+            basis.shells.push_back(sh);
+        }
+    }
+    if (order.size() != rows_.size())
+        return leaveOut("their rows do not fit the basis set");
+    // Each row belongs to its shell's atom and names a function of its angular momentum.
+    {
+        size_t k = 0;
+        for (const Shell& sh : basis.shells) {
+            const int l = std::abs(sh.type);
+            for (int m = 0; m < 2 * l + 1; ++m, ++k) {
+                const CoefficientRow& row = rows_[k];
+                const size_t letter = row.label.find_first_not_of("0123456789");
+                if (row.atom != long(sh.atom) || letter == std::string::npos ||
+                    row.label[letter] != "spdfg"[l])
+                    return leaveOut("their rows do not fit the basis set");
+            }
+        }
+    }
+    auto fill = [&](Orbitals& o, const std::vector<std::vector<double>>& columns) {
+        if (columns.empty())
+            return true;
+        if (!o.empty() && o.energies.size() != columns.size())
+            return false;
+        o.basisFunctions = int(order.size());
+        o.coefficients.clear();
+        o.coefficients.reserve(columns.size() * order.size());
+        for (const std::vector<double>& c : columns)
+            for (size_t k = 0; k < order.size(); ++k)
+                o.coefficients.push_back(sign[k] * c[order[k]]);
+        return true;
+    };
+    Orbitals alpha = r_->alpha, beta = r_->beta;
+    if (!fill(alpha, columns_[0]) || !fill(beta, columns_[1]) ||
+        (alpha.empty() && !alpha.coefficients.empty()))
+        return leaveOut("their number differs from the orbital energies'");
+    r_->basis = std::move(basis);
+    r_->alpha = std::move(alpha);
+    r_->beta = std::move(beta);
+}
+
 ReadOutcome OrcaReader::read() {
     bool sawOrca = false;
     std::string_view line, s;
@@ -333,6 +620,10 @@ ReadOutcome OrcaReader::read() {
                 r_->finished = true;
             else if (contains(s, "O   R   C   A"))
                 sawOrca = true;
+            break;
+        case 'B':
+            if (s == "BASIS SET IN INPUT FORMAT")
+                whole = readBasisInput();
             break;
         case 'C':
             if (s == "CARTESIAN COORDINATES (ANGSTROEM)")
@@ -373,6 +664,8 @@ ReadOutcome OrcaReader::read() {
                     r_->correlatedEnergies.emplace_back("MP2", *v);
                     r_->method = "MP2";
                 }
+            } else if (s == "MOLECULAR ORBITALS") {
+                whole = readCoefficients();
             } else if (s.starts_with("Multiplicity") && contains(s, "....")) {
                 readSetting(s, r_->multiplicity, 1, "the multiplicity does not read");
             }
@@ -432,6 +725,7 @@ ReadOutcome OrcaReader::read() {
     if (!sawOrca)
         return {nullptr, "this is not an ORCA output"};
     keepGeometryWithoutEnergy();
+    attachCoefficients();
     // Vibrations: the zero modes (translations and rotations) are left out.
     if (!frequencies_.empty() && modes_.size() == frequencies_.size()) {
         const std::size_t n = r_->atomicNumbers.size();

@@ -3,6 +3,7 @@
 // wavefunction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -229,3 +230,49 @@ TEST(Orbitals, HigherShellsAreOrthonormalAndTheOverlapMatchesTheGrid) {
 }
 
 } // namespace
+
+// ORCA prints its basis set and, at a larger print level, the orbital coefficients: read, they
+// give orthonormal orbitals of both spins and the same density as the checkpoint file of the same
+// calculation by another program (compared where orientation does not matter: at the nuclei).
+TEST(Orbitals, OrcaOutputsGiveTheOrbitalsOfTheCheckpointFile) {
+    auto sorted = [](const Result& r) {
+        std::string error;
+        auto w = Wavefunction::make(r, error);
+        EXPECT_TRUE(w) << error;
+        std::vector<double> values;
+        if (!w)
+            return values;
+        for (const auto& p : r.finalGeometry())
+            values.push_back(w->densityAt(p / 0.52917721092));
+        std::sort(values.begin(), values.end());
+        return values;
+    };
+    for (auto [file, checkpoint] : {std::pair{"orca5/dvb_sp.out", "fchk16/dvb_sp.fchk"},
+                                    std::pair{"orca5/dvb_sp_un.out", "fchk16/dvb_un_sp.fchk"}}) {
+        SCOPED_TRACE(file);
+        auto reference = kvtest::readQcFile(checkpoint);
+        if (!reference.ok() && kvtest::qcOutputs().empty())
+            FAIL() << "the outputs of real calculations are missing from tests/fixtures/qc-outputs";
+        ASSERT_TRUE(reference.ok()) << reference.error;
+        auto read = kvtest::readQcFile(file);
+        ASSERT_TRUE(read.ok()) << read.error;
+        const Result& r = *read.result;
+        ASSERT_EQ(r.basis.shells.size(), 10u * 3u + 10u) << "two s and a p shell per carbon";
+        EXPECT_EQ(r.alpha.basisFunctions, 60);
+        Wavefunction w = wavefunctionOf(r);
+        for (bool beta : {false, true}) {
+            if (beta != w.unrestricted() && beta)
+                continue;
+            auto norms = w.orbitalNorms(beta);
+            ASSERT_EQ(norms.size(), (beta ? r.beta : r.alpha).energies.size());
+            for (double n : norms)
+                EXPECT_NEAR(n, 1.0, 1e-4);
+        }
+        const std::vector<double> ours = sorted(r), theirs = sorted(*reference.result);
+        ASSERT_EQ(ours.size(), theirs.size());
+        for (std::size_t i = 0; i < ours.size(); ++i)
+            EXPECT_NEAR(ours[i], theirs[i], 0.01 * theirs[i]) << "nucleus " << i;
+    }
+    EXPECT_TRUE(kvtest::readQcFile("orca5/dvb_sp.out").result->beta.coefficients.empty());
+    EXPECT_FALSE(kvtest::readQcFile("orca5/dvb_sp_un.out").result->beta.coefficients.empty());
+}
