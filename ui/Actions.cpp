@@ -8,6 +8,7 @@
 #include "EmbeddedImages.h"
 #include "interaction/VulkanCanvas.h"
 #include "ui/ConformerSearchWindow.h"
+#include "ui/ConstraintsWindow.h"
 #include "ui/CoordinateEditor.h"
 #include "ui/Frame.h"
 #include "ui/FrameCalculation.h"
@@ -163,6 +164,10 @@ const std::vector<Action>& actions() {
              .name = CoordinateEditor::LABEL,
              .help = CoordinateEditor::HELP,
              .handler = [](F& f, E&) { CoordinateEditor::show(f); }});
+        add({.id = ConstraintsWindow::ID_EDIT_CONSTRAINTS,
+             .name = ConstraintsWindow::LABEL,
+             .help = ConstraintsWindow::HELP,
+             .handler = [](F& f, E&) { ConstraintsWindow::show(f); }});
 
         // ---- Select ----
         add({.id = wxID_SELECTALL,
@@ -366,7 +371,8 @@ const std::vector<MenuLayout>& menuLayout() {
          {wxID_UNDO, wxID_REDO, SEPARATOR, wxID_CUT, wxID_COPY, wxID_PASTE, SEPARATOR,
           ID_EDIT_DELETE, SEPARATOR, ID_EDIT_INSERT_SMILES, ID_EDIT_COPY_SMILES, SEPARATOR,
           ID_EDIT_CHARGE_UP, ID_EDIT_CHARGE_DOWN, SEPARATOR,
-          SetGeometryDialog::ID_EDIT_SET_GEOMETRY, CoordinateEditor::ID_EDIT_COORDINATES}},
+          SetGeometryDialog::ID_EDIT_SET_GEOMETRY, CoordinateEditor::ID_EDIT_COORDINATES,
+          ConstraintsWindow::ID_EDIT_CONSTRAINTS}},
         {0,
          "&" + Frame::LABEL_MENU_SELECT,
          {wxID_SELECTALL, ID_SELECT_ALL_DE, SEPARATOR, ID_SELECT_FREEFORM}},
