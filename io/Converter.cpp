@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -173,20 +174,38 @@ ReadResult readInput(const std::string& input, const Model& model) {
     return result;
 }
 
-std::string cleanUpFragment(Fragment& fragment) {
+bool cleanUpFragment(Fragment& fragment, std::string& summary, std::string& error) {
     CleanUp cleanUp(fragment);
     while (cleanUp.ready() && !cleanUp.converged() && cleanUp.steps() < ModelCleanUp::MAX_STEPS)
         cleanUp.run(ModelCleanUp::MAX_STEPS - cleanUp.steps());
     if (cleanUp.ready()) {
+        if (!std::isfinite(cleanUp.energy())) {
+            error = "the clean-up gave no finite energy (are two atoms in the same place?)";
+            return false;
+        }
         const std::vector<glm::vec3> positions = cleanUp.positions();
+        for (const glm::vec3& p : positions)
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+                error = "the clean-up gave coordinates that are not finite numbers";
+                return false;
+            }
         for (size_t i = 0; i < fragment.first.size() && i < positions.size(); ++i)
             fragment.first[i]->position = positions[i];
     }
-    std::string text = Chem::describeCleanUp(cleanUp.forceField(), cleanUp.converged(),
-                                             cleanUp.steps(), cleanUp.energy());
-    if (!text.empty())
-        text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
-    return text;
+    summary = Chem::describeCleanUp(cleanUp.forceField(), cleanUp.converged(), cleanUp.steps(),
+                                    cleanUp.energy());
+    if (!summary.empty())
+        summary[0] = char(std::tolower(static_cast<unsigned char>(summary[0])));
+    return true;
+}
+
+// A coordinate that is not a finite number is never written.
+bool finitePositions(const Fragment& fragment) {
+    for (const AtomPtr& atom : fragment.first)
+        for (int k = 0; k < 3; ++k)
+            if (!std::isfinite(atom->position[k]))
+                return false;
+    return true;
 }
 
 int runConverter(const std::vector<std::string>& args, const std::string& resourceDir,
@@ -378,8 +397,14 @@ int runConverter(const Conversion& c, const std::string& resourceDir, std::ostre
         err << input << ": note: " << note << "\n";
 
     std::string cleaned;
-    if (clean)
-        cleaned = "; " + cleanUpFragment(read.fragment);
+    if (clean) {
+        std::string summary, error;
+        if (!cleanUpFragment(read.fragment, summary, error)) {
+            err << input << ": " << error << "; nothing was written\n";
+            return 1;
+        }
+        cleaned = "; " + summary;
+    }
 
     if (optimise) {
         const int status = optimiseFragment(read.fragment, *optimise, charge, multiplicity, solvent,
@@ -411,6 +436,11 @@ int runConverter(const Conversion& c, const std::string& resourceDir, std::ostre
         out << "Wrote " << search.conformers.size() << " conformers of "
             << read.fragment.first.size() << " atoms to " << output << cleaned << "\n";
         return 0;
+    }
+
+    if (!finitePositions(read.fragment)) {
+        err << input << ": a coordinate is not a finite number; nothing was written\n";
+        return 1;
     }
 
     options.title = read.title;

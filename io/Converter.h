@@ -30,8 +30,10 @@ inline const std::string SMILES_INPUT_PREFIX = "smiles:";
 bool isSmilesInput(const std::string& input);
 
 // Minimises the fragment's energy in place to convergence (or the step limit) and describes the
-// outcome in lower case: "cleaned up with MMFF94: converged after 57 steps, energy ...".
-std::string cleanUpFragment(Fragment& fragment);
+// outcome in lower case in `summary`: "cleaned up with MMFF94: converged after 57 steps, energy
+// ...". False, with the fragment untouched and `error` set, when the energy or a position is not
+// a finite number.
+bool cleanUpFragment(Fragment& fragment, std::string& summary, std::string& error);
 
 // Reads one input into a fragment the way the converter does: `input` is a file path whose
 // extension names the format, or "smiles:" followed by a SMILES string. The result carries the
