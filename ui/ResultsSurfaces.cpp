@@ -51,14 +51,14 @@ wxSizer* ResultsWindow::buildOrbitals() {
         return nullptr;
     if (result_->volume)
         volumeSigned = hasBothSigns(*result_->volume);
-    orbitalList = new wxListView(this, wxID_ANY, wxDefaultPosition, wxSize(330, 200),
+    orbitalList = new wxListView(this, wxID_ANY, wxDefaultPosition, wxSize(390, 200),
                                  wxLC_REPORT | wxLC_SINGLE_SEL);
     orbitalList->AppendColumn("Orbital");
     orbitalList->AppendColumn("Spin");
     orbitalList->AppendColumn("Energy (Eh)");
     orbitalList->AppendColumn("Occupation");
     orbitalList->AppendColumn("");
-    const int widths[] = {70, 50, 90, 80, 50};
+    const int widths[] = {70, 55, 95, 85, 60};
     for (int c = 0; c < 5; ++c)
         orbitalList->SetColumnWidth(c, widths[c]);
     int homoRow = -1;
@@ -78,6 +78,8 @@ wxSizer* ResultsWindow::buildOrbitals() {
         }
     }
     orbitalList->Select(0);
+    // Surfaces stand around the output's atoms: a molecule without them gets none.
+    orbitalList->Enable(!atoms.empty());
     orbitalList->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& event) {
         const long index = event.GetIndex();
         if (!selecting && index >= 0 && std::size_t(index) < rows.size())

@@ -1,6 +1,7 @@
 // The Results window's orbitals: the list of an output with orbitals or of a cube file, picking a
 // row computes its surface in the background and shows it in the view, the iso value contours
 // the same grid again, None and edits of the molecule take the surface away.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "interaction/VulkanCanvas.h"
 #include "model/Snapshot.h"
 #include "qc/Result.h"
+#include "qc/Volume.h"
 #include "render/Surfaces.h"
 #include "ui/Frame.h"
 #include "ui/ResultsWindow.h"
@@ -235,8 +237,53 @@ TEST_F(ResultsOrbitals, UnrestrictedOrbitalsAreListedPerSpinWithTheirOwnFrontier
     EXPECT_NE(window->surfaceMessage().find("beta"), std::string::npos);
 }
 
+TEST_F(ResultsOrbitals, OrbitalsThatDoNotFitTheirBasisShowAReasonAndNoSurface) {
+    ResultsWindow* window = open(orbitals("formaldehyde-6-31gs.molden"));
+    ASSERT_NE(window, nullptr);
+    pick(*window, 1);
+    // The same output with a shell fewer than its coefficients need.
+    auto broken = std::make_shared<KV::QC::Result>(window->result());
+    broken->basis.shells.pop_back();
+    ResultsWindow::show(*f, broken);
+    pump();
+    window = ResultsWindow::of(f);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(f->canvas->surfaces()); // the old window's surface went with it
+    for (int row : {1, rowMarked(*window, "HOMO")}) {
+        window->orbitalList->Select(row);
+        ASSERT_TRUE(eventually([&] { return !window->surfaceBusy(); }, "the job ends", 60000));
+        EXPECT_FALSE(window->surfaceShown());
+        EXPECT_FALSE(f->canvas->surfaces());
+        EXPECT_EQ(window->surfaceMessage().rfind("Cannot show the surface: ", 0), 0u)
+            << window->surfaceMessage();
+    }
+}
+
 TEST_F(ResultsOrbitals, OutputsWithoutOrbitalsHaveNoList) {
     f->loadFile(output("gaussian16/dvb_gopt.out"), true);
     ASSERT_NE(ResultsWindow::of(f), nullptr);
     EXPECT_EQ(ResultsWindow::of(f)->orbitalList, nullptr);
+}
+
+TEST(OrbitalSurfaces, GridsKeepToTheirSizeAndNoiseBelowZeroMakesNoLobe) {
+    // A small molecule gets the finest spacing, a long one a coarser spacing within the limit.
+    const KV::QC::Volume small = surfaceGrid({{0, 0, 0}, {0, 0, 2}});
+    EXPECT_DOUBLE_EQ(small.axes[0].x, 0.15);
+    const KV::QC::Volume long_ = surfaceGrid({{0, 0, 0}, {60, 0, 0}});
+    EXPECT_LE(std::max({long_.counts[0], long_.counts[1], long_.counts[2]}), 96);
+    EXPECT_GE(long_.point(long_.counts[0] - 1, 0, 0).x, 60 + 3.9);
+
+    const struct {
+        std::vector<double> values;
+        bool bothSigns;
+    } cases[] = {{{1.0, 0.5, -0.001}, false}, // a density's noise
+                 {{1.0, 0.2, -0.3}, true},
+                 {{0.0, 0.0, 0.0}, false},
+                 {{0.2, 0.1, 0.0}, false}};
+    for (const auto& c : cases) {
+        KV::QC::Volume v;
+        v.counts = {int(c.values.size()), 1, 1};
+        v.values = c.values;
+        EXPECT_EQ(hasBothSigns(v), c.bothSigns) << c.values[2];
+    }
 }
