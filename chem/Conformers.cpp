@@ -15,6 +15,7 @@
 #include <Numerics/Alignment/AlignPoints.h>
 
 #include "chem/Bridge.h"
+#include "chem/Embedding.h"
 
 namespace KV::Chem {
 
@@ -112,6 +113,17 @@ ConformerSearch searchConformers(const Fragment& fragment, const ConformerOption
     }
     if (mol->getNumAtoms() == 0) {
         search.error = "the molecule has no atoms";
+        return search;
+    }
+    // Every conformer is a distance-geometry embedding: the same bounds as for one.
+    const EmbedLimits limits;
+    size_t heavyCount = 0;
+    for (const RDKit::Atom* atom : mol->atoms())
+        heavyCount += atom->getAtomicNum() != 1;
+    if (heavyCount > limits.distanceGeometryAtoms || mol->getNumAtoms() > limits.maxAtoms) {
+        search.error = "the molecule has " + std::to_string(heavyCount) +
+                       " heavy atoms; conformers are searched for molecules of at most " +
+                       std::to_string(limits.distanceGeometryAtoms);
         return search;
     }
     RDKit::MMFF::MMFFMolProperties properties(*mol);

@@ -3,12 +3,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cmath>
 #include <limits>
 #include <set>
 
 #include <ForceField/ForceField.h>
 #include <GraphMol/Conformer.h>
-#include <GraphMol/DistGeomHelpers/Embedder.h>
 #include <GraphMol/FileParsers/FileParsers.h>
 #include <GraphMol/ForceFieldHelpers/MMFF/AtomTyper.h>
 #include <GraphMol/ForceFieldHelpers/MMFF/Builder.h>
@@ -21,6 +22,7 @@
 
 #include "Bridge.h"
 #include "CleanUp.h"
+#include "Embedding.h"
 #include "MdlRecord.h"
 
 namespace KV::Chem {
@@ -45,12 +47,86 @@ std::string shortReason(const std::exception& e) {
 
 // Minimiser iterations spent relaxing a new molecule, in rounds between stop checks. The
 // embedded geometry is already sound; this settles bond lengths and angles, and Clean up goes on
-// to convergence when wanted.
+// to convergence when wanted. A molecule laid out in the plane has further to go.
 constexpr unsigned RELAX_ITERATIONS = 200;
+constexpr unsigned RELAX_LAID_OUT_ITERATIONS = 500;
+
+// Above this many atoms the dense quasi-Newton minimiser costs a tenth of a second and more per
+// iteration (its matrix grows with the square of the coordinates): a first-order method with
+// cheap steps relaxes the molecule instead.
+constexpr size_t QUASI_NEWTON_ATOMS = 300;
+constexpr unsigned FIRST_ORDER_STEPS = 2000;
+
+// Fast inertial relaxation: the atoms move along the forces with a velocity that is steered
+// toward the force and reset when it goes uphill, with a capped step. Converges when no force
+// is above FORCE_TOLERANCE. Returns false when stopped.
+bool relaxFirstOrder(ForceFields::ForceField& ff, const std::atomic<bool>* stop) {
+    constexpr double FORCE_TOLERANCE = 1.0; // kcal/mol/angstrom
+    constexpr double MAX_STEP = 0.2;        // angstrom per atom and step
+    // Unit masses: the stiffest bond stretches allow steps of up to about 0.05.
+    constexpr double DT_START = 0.01, DT_MAX = 0.035, ALPHA_START = 0.1;
+    const size_t n = ff.positions().size();
+    std::vector<double> x(3 * n), v(3 * n, 0.0), g(3 * n);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t k = 0; k < 3; ++k)
+            x[3 * i + k] = (*ff.positions()[i])[k];
+    double dt = DT_START, alpha = ALPHA_START;
+    unsigned downhill = 0;
+    for (unsigned step = 0; step < FIRST_ORDER_STEPS; ++step) {
+        if (step % 16 == 0 && stop && stop->load())
+            return false;
+        // Some terms take what the gradient needs from the energy's evaluation at the same
+        // point, and they add to the gradient.
+        ff.calcEnergy(x.data());
+        std::fill(g.begin(), g.end(), 0.0);
+        ff.calcGrad(x.data(), g.data());
+        double power = 0.0, vv = 0.0, ff2 = 0.0, worst = 0.0;
+        for (size_t j = 0; j < 3 * n; ++j) {
+            power -= g[j] * v[j];
+            vv += v[j] * v[j];
+            ff2 += g[j] * g[j];
+            worst = std::max(worst, std::abs(g[j]));
+        }
+        if (!std::isfinite(ff2))
+            break;
+        if (worst < FORCE_TOLERANCE)
+            break;
+        if (power > 0.0) {
+            const double mix = alpha * std::sqrt(vv / ff2);
+            for (size_t j = 0; j < 3 * n; ++j)
+                v[j] = (1.0 - alpha) * v[j] - mix * g[j];
+            if (++downhill > 5) {
+                dt = std::min(dt * 1.1, DT_MAX);
+                alpha *= 0.99;
+            }
+        } else {
+            std::fill(v.begin(), v.end(), 0.0);
+            dt *= 0.5;
+            alpha = ALPHA_START;
+            downhill = 0;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            double d[3], length2 = 0.0;
+            for (size_t k = 0; k < 3; ++k) {
+                v[3 * i + k] -= dt * g[3 * i + k];
+                d[k] = dt * v[3 * i + k];
+                length2 += d[k] * d[k];
+            }
+            const double scale =
+                length2 > MAX_STEP * MAX_STEP ? MAX_STEP / std::sqrt(length2) : 1.0;
+            for (size_t k = 0; k < 3; ++k)
+                x[3 * i + k] += scale * d[k];
+        }
+    }
+    for (size_t i = 0; i < n; ++i)
+        for (size_t k = 0; k < 3; ++k)
+            (*ff.positions()[i])[k] = x[3 * i + k];
+    return true;
+}
 
 // Relaxes the molecule's conformer with MMFF94, or UFF when MMFF94 lacks parameters; a molecule
 // neither covers keeps its embedded geometry. Returns false when stopped.
-bool relax(RDKit::RWMol& mol, const std::atomic<bool>* stop) {
+bool relax(RDKit::RWMol& mol, const std::atomic<bool>* stop, unsigned iterations) {
     std::unique_ptr<ForceFields::ForceField> ff;
     RDKit::MMFF::MMFFMolProperties properties(mol);
     if (properties.isValid()) {
@@ -61,13 +137,22 @@ bool relax(RDKit::RWMol& mol, const std::atomic<bool>* stop) {
         return true;
     }
     ff->initialize();
-    // Shorter rounds on larger molecules keep a stop prompt.
-    const unsigned round = std::min(RELAX_ITERATIONS, CleanUp::roundFor(mol.getNumAtoms()));
-    for (unsigned done = 0; done < RELAX_ITERATIONS; done += round) {
+    if (mol.getNumAtoms() > QUASI_NEWTON_ATOMS)
+        return relaxFirstOrder(*ff, stop) && !(stop && stop->load());
+    // Rounds of about ROUND_SECONDS keep a stop prompt, whatever the molecule and the machine.
+    using Clock = std::chrono::steady_clock;
+    constexpr double ROUND_SECONDS = 0.2;
+    unsigned round = std::min(iterations, CleanUp::roundFor(mol.getNumAtoms()));
+    for (unsigned done = 0; done < iterations; done += round) {
         if (stop && stop->load())
             return false;
+        round = std::min(round, iterations - done);
+        const Clock::time_point start = Clock::now();
         if (ff->minimize(round) == 0)
             break;
+        const double took = std::chrono::duration<double>(Clock::now() - start).count();
+        round = unsigned(std::clamp(double(round) * ROUND_SECONDS / std::max(took, 1e-3), 1.0,
+                                    double(iterations)));
     }
     // A stop during the last round still counts.
     return !(stop && stop->load());
@@ -215,7 +300,8 @@ Parsed parseMolBlock(const std::string& text) {
     return result;
 }
 
-Built build3D(const Parsed& parsed, const Model& model, const std::atomic<bool>* stop) {
+Built build3D(const Parsed& parsed, const Model& model, const std::atomic<bool>* stop,
+              const EmbedLimits& limits) {
     Built result;
     if (!parsed.molecule) {
         result.error = parsed.error.empty() ? "Nothing to insert" : parsed.error;
@@ -243,43 +329,18 @@ Built build3D(const Parsed& parsed, const Model& model, const std::atomic<bool>*
     }
 
     if (!parsed.has3D) {
-        RDKit::DGeomHelpers::EmbedParameters params(RDKit::DGeomHelpers::ETKDGv3);
-        params.randomSeed = EMBED_SEED;
-        params.numThreads = 1;
-        int id = -1;
-        try {
-            // The heavy atoms are embedded and the hydrogens placed on them afterwards: the
-            // distance geometry grows steeply with the number of atoms, and relaxation settles
-            // the hydrogens.
-            RDKit::RWMol heavy(mol);
-            RDKit::MolOps::removeHs(heavy);
-            id = RDKit::DGeomHelpers::EmbedMolecule(heavy, params);
-            if (id < 0 && !(stop && stop->load())) {
-                // Large or strained molecules often embed from random starting points.
-                params.useRandomCoords = true;
-                id = RDKit::DGeomHelpers::EmbedMolecule(heavy, params);
-            }
-            if (id >= 0) {
-                RDKit::MolOps::addHs(heavy, false, true);
-                mol = heavy;
-            } else if (!(stop && stop->load())) {
-                // Some small stereocentres embed only with their hydrogens present.
-                params.useRandomCoords = false;
-                id = RDKit::DGeomHelpers::EmbedMolecule(mol, params);
-            }
-        } catch (const std::exception&) {
-            id = -1;
-        }
-        if (stop && stop->load()) {
+        const Embedded embedded = embed3D(mol, stop, limits);
+        if (embedded.stopped) {
             result.stopped = true;
             return result;
         }
-        if (id < 0) {
-            result.error = "No 3D arrangement of the atoms was found";
+        if (!embedded.ok()) {
+            result.error = embedded.error;
             return result;
         }
         try {
-            if (!relax(mol, stop)) {
+            if (!relax(mol, stop,
+                       embedded.laidOut ? RELAX_LAID_OUT_ITERATIONS : RELAX_ITERATIONS)) {
                 result.stopped = true;
                 return result;
             }

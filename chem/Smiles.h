@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "chem/Embedding.h"
 #include "model/Model.h"
 
 namespace RDKit {
@@ -55,12 +56,14 @@ struct Built {
 // Seed of the embedding: the same text always gives the same geometry.
 constexpr int EMBED_SEED = 0x4b56;
 
-// Embeds the molecule in 3D (unless it brought its own coordinates) and relaxes it with MMFF94,
-// or UFF where MMFF94 has no parameters, then converts it for the model. Refuses a molecule with
-// an atom of no element, a bond the configuration does not allow, or no 3D embedding. `stop` is
-// looked at between the stages and during relaxation; the embedding itself runs to its end.
-// The model's tables are only read.
-Built build3D(const Parsed& parsed, const Model& model, const std::atomic<bool>* stop = nullptr);
+// Embeds the molecule in 3D (unless it brought its own coordinates; see embed3D for the bounds)
+// and relaxes it with MMFF94, or UFF where MMFF94 has no parameters, then converts it for the
+// model. Refuses a molecule with an atom of no element, a bond the configuration does not allow,
+// too many atoms to embed, or no 3D embedding. `stop` is looked at between attempts of the
+// embedding and during relaxation, so a stop takes effect within about a second. The model's
+// tables are only read.
+Built build3D(const Parsed& parsed, const Model& model, const std::atomic<bool>* stop = nullptr,
+              const EmbedLimits& limits = {});
 
 // Parses and builds in one go.
 Built smilesTo3D(const std::string& text, const Model& model,
