@@ -22,6 +22,7 @@ const std::string ResultsWindow::LABEL_ISO_VALUE = "Iso value";
 namespace {
 
 constexpr int SURFACE_POLL_MS = 50;
+constexpr int WATCH_MS = 250;
 constexpr int ID_SURFACE_TIMER = 3; // beside the play and mode timers
 constexpr double BOHR_PER_ANGSTROM = 1.0 / 0.529177210903;
 constexpr double SMALLEST_ISO = 1e-5;
@@ -261,6 +262,10 @@ void ResultsWindow::pollSurfaceJob() {
     }
     if (!surfaceJob && !surfaceOn)
         surfaceTimer.Stop();
+    else if (!surfaceJob && surfaceTimer.GetInterval() != WATCH_MS)
+        surfaceTimer.Start(WATCH_MS); // only watching the molecule now
+    else if (surfaceJob && surfaceTimer.GetInterval() != SURFACE_POLL_MS)
+        surfaceTimer.Start(SURFACE_POLL_MS);
 }
 
 void ResultsWindow::hideSurface(const std::string& why) {
