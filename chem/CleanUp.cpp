@@ -153,13 +153,16 @@ ModelCleanUp::ModelCleanUp(const std::shared_ptr<Model>& model, bool selectedOnl
     atoms = std::move(snapshot.atoms);
     before = std::move(snapshot.positions);
     copy = std::move(snapshot.copy);
-    // With none selected, every atom moves.
-    const bool someSelected =
-        selectedOnly && std::find(snapshot.selected.begin(), snapshot.selected.end(), true) !=
-                            snapshot.selected.end();
+    // Two or more selected atoms move and the rest holds still; one selected atom alone would
+    // be pulled about by neighbours that cannot give, so with one or none every atom moves.
+    const size_t selectedCount =
+        size_t(std::count(snapshot.selected.begin(), snapshot.selected.end(), true));
+    const bool selection = selectedOnly && selectedCount >= 2;
+    moving = selection ? selectedCount : atoms.size();
+    wholeMolecule = !selection;
     fixed.reserve(atoms.size());
     for (bool selected : snapshot.selected)
-        fixed.push_back(someSelected && !selected);
+        fixed.push_back(selection && !selected);
     // The molecule's constraints: fixed atoms stay, held values are kept.
     std::unordered_map<const Atom*, unsigned> place;
     for (size_t i = 0; i < atoms.size(); ++i)
@@ -217,11 +220,23 @@ void ModelCleanUp::run(ChemJob& job) {
     }
     converged = cleanUp.converged();
     steps = cleanUp.steps();
-    energy = cleanUp.energy();
+    // The energy is the whole molecule's as the force field gives it, whatever moved, and
+    // without the terms that hold the constraints.
+    for (size_t i = 0; i < after.size() && i < copy.first.size(); ++i)
+        copy.first[i]->position = after[i];
+    CleanUp whole(copy);
+    energy = whole.ready() ? whole.energy() : cleanUp.energy();
+}
+
+std::string ModelCleanUp::scope() const {
+    if (wholeMolecule)
+        return "the whole molecule";
+    return "the selection, " + std::to_string(moving) + " atoms";
 }
 
 std::string ModelCleanUp::describe() const {
-    return describeCleanUp(forceField, converged, steps, energy);
+    const std::string text = describeCleanUp(forceField, converged, steps, energy);
+    return forceField.empty() ? text : text + " (" + scope() + ")";
 }
 
 std::string describeCleanUp(const std::string& forceField, bool converged, unsigned steps,

@@ -82,8 +82,8 @@ class CleanUp {
 // bonds and positions under the model's lock; run (worker) minimises that copy in rounds and hands
 // the positions over through the job (a few times a round, and at each round's end), never
 // touching the model. The owner puts them into the model (KV::applyPositions) for the atoms still
-// there. With selected atoms only they move, the others hold still; with none selected all atoms
-// move.
+// there. With two or more selected atoms only they move, the others hold still; with one or
+// none selected all atoms move. The energy is always the whole molecule's.
 class ModelCleanUp {
   public:
     // Most minimiser iterations of one clean-up.
@@ -107,12 +107,17 @@ class ModelCleanUp {
     std::vector<glm::vec3> before;
     std::vector<glm::vec3> after;
 
-    // The status line's account of the outcome.
+    // What moves: "the whole molecule" or "the selection, 5 atoms".
+    std::string scope() const;
+    // The status line's account of the outcome, with what moved: "Cleaned up with MMFF94:
+    // converged after 12 steps, energy -1.502 kcal/mol (the whole molecule)".
     std::string describe() const;
 
   private:
     Fragment copy;
     std::vector<bool> fixed;
+    size_t moving = 0;
+    bool wholeMolecule = true;
     // The molecule's constraints over the atoms given to the force field.
     std::vector<HeldValue> held;
 };

@@ -219,7 +219,7 @@ void FrameChemistry::OnCleanUp(wxCommandEvent&) {
         finish();
         return;
     }
-    frame.setStatus("Cleaning up (Escape stops)");
+    frame.setStatus("Cleaning up " + cleanUp->scope() + " (Escape stops)");
     timer.Start(WATCH_INTERVAL_MS);
 }
 
