@@ -42,6 +42,14 @@ struct Request {
     int optimisationCycles = 0;
     // Keeps the program's folder (its inputs and outputs) after the run.
     bool keepFolder = false;
+    // Constraints of an optimisation: atoms kept in place, and distances (ångström), angles and
+    // dihedrals (degrees) held at a value; atoms by their place in the lists above, from 0.
+    std::vector<int> fixedAtoms;
+    struct Held {
+        std::vector<int> atoms;
+        double value = 0;
+    };
+    std::vector<Held> held;
 };
 
 // Electrons of a neutral molecule of these atoms minus the charge.

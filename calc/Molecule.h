@@ -18,4 +18,8 @@ int formalChargeSum(const AtomVector& atoms);
 Request requestFor(const AtomVector& atoms, std::optional<int> charge,
                    std::optional<int> multiplicity, std::string& error);
 
+// Puts the model's constraints over these atoms (the request's, in its order) into the request;
+// constraints over atoms the request lacks are left out.
+void addConstraints(Request& request, const Model& model, const AtomVector& atoms);
+
 } // namespace KV::Calc

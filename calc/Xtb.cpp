@@ -1,9 +1,11 @@
 // Running xtb: the input written, the program started and watched, its outputs read.
 #include "calc/Xtb.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -321,7 +323,41 @@ std::vector<std::string> Xtb::arguments(const Request& request, const std::strin
         args.insert(args.end(), {"--iterations", std::to_string(request.scfIterations)});
     if (request.optimisationCycles > 0 && request.task != Task::Charges)
         args.insert(args.end(), {"--cycles", std::to_string(request.optimisationCycles)});
+    if (!constraintInput(request).empty())
+        args.insert(args.end(), {"--input", CONSTRAINT_FILE});
     return args;
+}
+
+std::string Xtb::constraintInput(const Request& request) {
+    if (request.task == Task::Charges || (request.fixedAtoms.empty() && request.held.empty()))
+        return "";
+    const int n = int(request.atomicNumbers.size());
+    auto number = [](int atom) { return std::to_string(atom + 1); };
+    std::string text;
+    std::string fixed;
+    for (int atom : request.fixedAtoms)
+        if (atom >= 0 && atom < n)
+            fixed += (fixed.empty() ? "" : ",") + number(atom);
+    if (!fixed.empty())
+        text += "$fix\n   atoms: " + fixed + "\n";
+    std::string held;
+    for (const Request::Held& h : request.held) {
+        const size_t k = h.atoms.size();
+        if (k < 2 || k > 4 || !std::isfinite(h.value) ||
+            std::any_of(h.atoms.begin(), h.atoms.end(), [n](int a) { return a < 0 || a >= n; }))
+            continue;
+        held += k == 2 ? "   distance: " : k == 3 ? "   angle: " : "   dihedral: ";
+        for (int atom : h.atoms)
+            held += number(atom) + ", ";
+        char value[32];
+        std::snprintf(value, sizeof value, k == 2 ? "%.6f" : "%.4f", h.value);
+        held += std::string(value) + "\n";
+    }
+    if (!held.empty())
+        text += "$constrain\n   force constant=1.0\n" + held;
+    if (text.empty())
+        return "";
+    return text + "$end\n";
 }
 
 Outcome Xtb::run(const Request& request, ThreadJob& job) const {
@@ -345,6 +381,12 @@ Outcome Xtb::run(const Request& request, ThreadJob& job) const {
         input << writeXyz(request);
         if (!input.flush())
             throw std::runtime_error("cannot write the input of xtb in " + folder.path());
+    }
+    if (const std::string constraints = constraintInput(request); !constraints.empty()) {
+        std::ofstream input(folder.file(CONSTRAINT_FILE), std::ios::binary);
+        input << constraints;
+        if (!input.flush())
+            throw std::runtime_error("cannot write the constraints of xtb in " + folder.path());
     }
 
     ChildProcess::Options options;

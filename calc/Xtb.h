@@ -23,8 +23,14 @@ class Xtb : public Program {
     std::string name() const override { return "xtb"; }
     Outcome run(const Request& request, ThreadJob& job) const override;
 
-    // The program's arguments after its name for a request whose coordinates are in `xyzFile`.
+    // The program's arguments after its name for a request whose coordinates are in `xyzFile`
+    // (and whose constraints, when it has any, are in the detailed input file CONSTRAINT_FILE).
     static std::vector<std::string> arguments(const Request& request, const std::string& xyzFile);
+    // The detailed input that fixes the request's atoms and holds its values ($fix and
+    // $constrain blocks, atoms from 1); empty when the request has no constraints or its task
+    // moves no atom.
+    static std::string constraintInput(const Request& request);
+    static constexpr const char* CONSTRAINT_FILE = "constraints.inp";
     // The threads xtb is given: the machine's cores.
     static unsigned threads();
 

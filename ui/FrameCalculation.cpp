@@ -107,6 +107,7 @@ void FrameCalculation::start(KV::Calc::Task task_, const std::string& title_) {
                      &frame);
         return;
     }
+    KV::Calc::addConstraints(request, *frame.model, taken.atoms);
     request.method = CalculateDialog::rememberedMethod();
     request.solvent = CalculateDialog::rememberedSolvent();
     request.task = task_;
