@@ -160,6 +160,12 @@ bool ResultsWindow::showSurface(const SurfaceChoice& choice) {
         hideSurface("");
         return true;
     }
+    // The surface belongs to the final geometry: a vibration or another frame gives way to it.
+    if (mode >= 0)
+        stopMode();
+    const int last = int(result_->frames.size()) - 1;
+    if (preview && shown != last)
+        showFrame(last);
     surfaceWanted = true;
     if (!surfaceJob)
         startSurfaceJob();

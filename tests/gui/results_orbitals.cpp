@@ -259,6 +259,28 @@ TEST_F(ResultsOrbitals, OrbitalsThatDoNotFitTheirBasisShowAReasonAndNoSurface) {
     }
 }
 
+TEST_F(ResultsOrbitals, ASurfaceBringsBackTheFinalGeometryItWasComputedFor) {
+    ResultsWindow* window = open(orbitals("formaldehyde-6-31gs.molden"));
+    ASSERT_NE(window, nullptr);
+    // The same output as the last step of an optimisation that started elsewhere.
+    auto optimised = std::make_shared<KV::QC::Result>(window->result());
+    KV::QC::Frame start = optimised->frames.back();
+    for (glm::dvec3& p : start.positions)
+        p *= 1.2;
+    optimised->frames.insert(optimised->frames.begin(), start);
+    ResultsWindow::show(*f, optimised);
+    pump();
+    window = ResultsWindow::of(f);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->showFrame(0));
+    pick(*window, rowMarked(*window, "HOMO"));
+    EXPECT_EQ(window->shownFrame(), 1);
+    const std::vector<glm::vec3> now = KV::takePositions(*f->model).positions;
+    ASSERT_EQ(now.size(), optimised->finalGeometry().size());
+    for (size_t i = 0; i < now.size(); ++i)
+        EXPECT_LT(glm::distance(glm::dvec3(now[i]), optimised->finalGeometry()[i]), 1e-4);
+}
+
 TEST_F(ResultsOrbitals, OutputsWithoutOrbitalsHaveNoList) {
     f->loadFile(output("gaussian16/dvb_gopt.out"), true);
     ASSERT_NE(ResultsWindow::of(f), nullptr);
