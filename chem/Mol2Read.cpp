@@ -209,7 +209,8 @@ class Reader {
     const Model& model_;
 
     std::string title_;
-    size_t atomCount_ = 0, bondCount_ = 0, bondLines_ = 0;
+    size_t atomCount_ = 0, bondCount_ = 0, atomLines_ = 0, bondLines_ = 0;
+    std::unordered_set<size_t> lonePairs_;
     bool bondCountGiven_ = false;
     std::vector<RawAtom> atoms_;
     std::vector<RawBond> bonds_;
@@ -224,17 +225,24 @@ class Reader {
 
 std::optional<IO::ReadResult> Reader::atomLine(std::string_view line) {
     const size_t at = source_.number;
-    if (atoms_.size() == atomCount_)
+    if (atomLines_ == atomCount_)
         return fail(at, "there are more atom lines than the counts line's " +
                             std::to_string(atomCount_));
+    ++atomLines_;
     auto w = words(line);
     if (w.size() < 6)
         return fail(at, "an atom line needs an id, a name, three coordinates and a type");
     size_t id = 0;
     if (!parseCount(w[0], id))
         return fail(at, "the atom id " + quoted(w[0]) + " is not a whole number");
-    if (!atomIndex_.emplace(id, atoms_.size()).second)
+    if (atomIndex_.count(id) || lonePairs_.count(id))
         return fail(at, "atom id " + std::to_string(id) + " is given twice");
+    // Lone pairs are no atoms: they and their bonds are left out (and said).
+    if (w[5] == "LP" || w[5] == "Lp" || w[5] == "lp") {
+        lonePairs_.insert(id);
+        return std::nullopt;
+    }
+    atomIndex_.emplace(id, atoms_.size());
     RawAtom a;
     a.line = at;
     for (int k = 0; k < 3; ++k) {
@@ -341,6 +349,12 @@ std::optional<IO::ReadResult> Reader::attributeLine(std::string_view line) {
 std::optional<IO::ReadResult> Reader::resolve() {
     std::unordered_set<uint64_t> seen;
     seen.reserve(bonds_.size());
+    if (!lonePairs_.empty())
+        bonds_.erase(std::remove_if(bonds_.begin(), bonds_.end(),
+                                    [&](const RawBond& b) {
+                                        return lonePairs_.count(b.from) || lonePairs_.count(b.to);
+                                    }),
+                     bonds_.end());
     for (RawBond& b : bonds_) {
         auto from = atomIndex_.find(b.from), to = atomIndex_.find(b.to);
         if (from == atomIndex_.end() || to == atomIndex_.end())
@@ -570,6 +584,10 @@ IO::ReadResult Reader::build(size_t further) {
         r.notes.push_back(std::to_string(unconnected_) +
                           (unconnected_ == 1 ? " bond marked not connected was left out"
                                              : " bonds marked not connected were left out"));
+    if (!lonePairs_.empty())
+        r.notes.push_back(std::to_string(lonePairs_.size()) +
+                          (lonePairs_.size() == 1 ? " lone pair was" : " lone pairs were") +
+                          " left out");
     if (droppedResidues_ > 0)
         r.notes.push_back(std::to_string(droppedResidues_) +
                           (droppedResidues_ == 1 ? " atom's substructure name was"
@@ -658,8 +676,8 @@ IO::ReadResult Reader::run() {
         r.error = "it could not be read to the end";
         return r;
     }
-    if (atoms_.size() < atomCount_)
-        return invalid("it holds fewer atom lines (" + std::to_string(atoms_.size()) +
+    if (atomLines_ < atomCount_)
+        return invalid("it holds fewer atom lines (" + std::to_string(atomLines_) +
                        ") than its counts line says (" + std::to_string(atomCount_) + ")");
     if (bondCountGiven_ && bondLines_ < bondCount_)
         return invalid("it holds fewer bond lines (" + std::to_string(bondLines_) +

@@ -236,6 +236,21 @@ TEST(FormatsMol2, BondTypesThatAreNoOrdersAreSaid) {
     }
 }
 
+// Lone pairs, which some programs list as atoms of type LP, are left out with their bonds.
+TEST(FormatsMol2, LonePairsAreLeftOut) {
+    KV::Settings settings;
+    auto model = kvchem::programModel(settings);
+    KV::IO::ReadResult r =
+        readText(molecule("1 C1 0 0 0 C.3\n2 S2 1.8 0 0.2 S.3\n3 LP1 2.2 0.5 0.3 LP\n"
+                          "4 LP2 2.2 -0.5 0.3 LP\n5 C3 2.4 0 1.6 C.3\n",
+                          bondLines({{1, 2, "1"}, {2, 3, "1"}, {2, 4, "1"}, {2, 5, "1"}}), 5, 4),
+                 *model);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.fragment.first.size(), 3u);
+    EXPECT_EQ(r.fragment.second.size(), 2u);
+    EXPECT_EQ(r.notesText(), "2 lone pairs were left out");
+}
+
 TEST(FormatsMol2, WhatCannotBeReadIsRefusedWithItsLine) {
     KV::Settings settings;
     auto model = kvchem::programModel(settings);
