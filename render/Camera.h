@@ -20,6 +20,15 @@ struct UniformBlock {
 };
 static_assert(sizeof(UniformBlock) == 192);
 
+// A part of the drawing, in its pixels (origin top-left, y downwards): the right and bottom
+// edges are exclusive.
+struct ViewArea {
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+};
+
 // A fixed camera at (0, 0, 100) looking at the origin; the user turns and moves the molecule
 // (the model matrix) and zooms (the half extent of the visible volume along the longer side).
 //
@@ -66,6 +75,10 @@ class Camera {
     // spare, and widens the zoom-out bound and the depth range as far as that needs. False (and
     // nothing changed) for no spheres.
     bool fit(const std::vector<KV::SphereData>& spheres);
+    // The same within a part of the drawing (the rest being covered): the spheres fill that part,
+    // centred in it, with FIT_MARGIN to spare. An area of no size, or without an extent, is the
+    // whole drawing.
+    bool fit(const std::vector<KV::SphereData>& spheres, const ViewArea& area);
     // Whether every sphere lies wholly inside the visible volume, across and in depth.
     bool contains(const std::vector<KV::SphereData>& spheres) const;
 

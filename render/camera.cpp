@@ -76,8 +76,24 @@ void Camera::moveEverything(glm::vec2 delta) {
 }
 
 bool Camera::fit(const std::vector<KV::SphereData>& spheres) {
+    return fit(spheres, ViewArea{0.0f, 0.0f, float(width), float(height)});
+}
+
+bool Camera::fit(const std::vector<KV::SphereData>& spheres, const ViewArea& given) {
     if (spheres.empty())
         return false;
+    // The part of the drawing to fill, as fractions of its sides and its centre's offset from
+    // the drawing's centre in the same fractions.
+    ViewArea area = given;
+    if (!hasExtent() || !(area.right > area.left) || !(area.bottom > area.top))
+        area = ViewArea{0.0f, 0.0f, float(width), float(height)};
+    const float w = hasExtent() ? float(width) : 1.0f;
+    const float h = hasExtent() ? float(height) : 1.0f;
+    const float fw = hasExtent() ? (area.right - area.left) / w : 1.0f;
+    const float fh = hasExtent() ? (area.bottom - area.top) / h : 1.0f;
+    // -1..1 across the drawing, y upwards as in the camera's plane.
+    const float ux = hasExtent() ? (area.left + area.right) / w - 1.0f : 0.0f;
+    const float uy = hasExtent() ? 1.0f - (area.top + area.bottom) / h : 0.0f;
     // The box of the spheres as the camera sees them.
     const glm::mat4 toCamera = view * model;
     glm::vec3 low(std::numeric_limits<float>::max());
@@ -87,21 +103,25 @@ bool Camera::fit(const std::vector<KV::SphereData>& spheres) {
         low = glm::min(low, q - s.radius);
         high = glm::max(high, q + s.radius);
     }
-    // Move the box's centre onto the line of sight and onto the world plane through the origin.
-    // The view is a pure translation, so a shift in camera space is the same shift in the world;
-    // applied from the left it leaves the rotation alone.
-    const glm::vec3 centre = 0.5f * (low + high);
-    const glm::vec3 shift(-centre.x, -centre.y, -CAMERA_DISTANCE - centre.z);
-    model = glm::translate(glm::mat4(1.0f), shift) * model;
-
-    // The volume whose visible rectangle holds the box: the longer window side spans
-    // 2 * volumeSize.
+    // The volume whose visible rectangle holds the box within the area: the longer window side
+    // spans 2 * volumeSize.
     const glm::vec3 half = 0.5f * (high - low);
     const float aspect = hasExtent() ? float(width) / float(height) : 1.0f;
-    float volume =
-        height < width ? std::max(half.x, half.y * aspect) : std::max(half.y, half.x / aspect);
+    float volume = height < width ? std::max(half.x / fw, half.y * aspect / fh)
+                                  : std::max(half.y / fh, half.x / (aspect * fw));
     volume = std::max(volume * (1.0f + FIT_MARGIN), MIN_VOLUME);
     maxVolume = std::max(maxVolume, volume);
+    const float halfW = height < width ? volume : volume * aspect;
+    const float halfH = height < width ? volume / aspect : volume;
+
+    // The box's centre goes onto the area's centre (the line of sight when the area is the whole
+    // drawing) and onto the world plane through the origin. The view is a pure translation, so a
+    // shift in camera space is the same shift in the world; applied from the left it leaves the
+    // rotation alone.
+    const glm::vec3 centre = 0.5f * (low + high);
+    const glm::vec3 shift(ux * halfW - centre.x, uy * halfH - centre.y,
+                          -CAMERA_DISTANCE - centre.z);
+    model = glm::translate(glm::mat4(1.0f), shift) * model;
 
     // Depth for the spheres at any turn about the origin, and after panning within the view.
     float reach = 0.0f;
