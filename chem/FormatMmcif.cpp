@@ -13,46 +13,35 @@
 #include <sstream>
 #include <tuple>
 
+#include "FormatSupport.h"
+#include "cif/MmcifSites.h"
+#include "io/FormatInfo.h"
 #include <GraphMol/FileParsers/FileParsers.h>
 #include <GraphMol/MonomerInfo.h>
 #include <GraphMol/RWMol.h>
-#include <gemmi/cif.hpp>
-#include <gemmi/mmcif.hpp>
-
-#include "FormatSupport.h"
-#include "io/FormatInfo.h"
 
 namespace KV::Chem {
 
 namespace {
 
-struct SiteAtom {
-    const gemmi::Atom* atom;
-    const gemmi::Residue* residue;
-    const gemmi::Chain* chain;
-};
-
 // One PDB record in the columns RDKit's reader expects. Names that do not fit the columns are
 // replaced by neutral ones; the real values are set afterwards.
-bool pdbRecord(std::string& block, size_t serial, const SiteAtom& s) {
-    const gemmi::Atom& a = *s.atom;
-    const gemmi::Residue& r = *s.residue;
-    std::string name = a.name.size() <= 4 ? a.name : a.element.name();
-    const std::string symbol = a.element.name();
-    if (symbol.size() == 1 && name.size() < 4)
+bool pdbRecord(std::string& block, size_t serial, const Cif::Site& s) {
+    std::string name = s.name.size() <= 4 ? s.name : s.element;
+    if (s.element.size() == 1 && name.size() < 4)
         name = " " + name;
-    const std::string resName = r.name.size() <= 3 ? r.name : std::string("UNL");
-    const char chain = s.chain->name.size() == 1 ? s.chain->name[0] : ' ';
-    const int number = r.seqid.num.has_value() ? std::clamp(int(r.seqid.num), -999, 9999) : 0;
-    const char icode = r.seqid.icode == ' ' || r.seqid.icode == '\0' ? ' ' : r.seqid.icode;
-    std::string upper = symbol;
+    const std::string resName = s.residueName.size() <= 3 ? s.residueName : std::string("UNL");
+    const char chain = s.chain.size() == 1 ? s.chain[0] : ' ';
+    const int number = s.hasNumber ? std::clamp(s.residueNumber, -999, 9999) : 0;
+    const char icode = s.insertionCode == '\0' ? ' ' : s.insertionCode;
+    std::string upper = s.element;
     for (char& c : upper)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     char buf[128];
     const int n = std::snprintf(
         buf, sizeof buf, "%-6s%5zu %-4s %3s %c%4d%c   %8.3f%8.3f%8.3f%6.2f%6.2f          %2s\n",
-        r.het_flag == 'H' ? "HETATM" : "ATOM", serial % 100000, name.c_str(), resName.c_str(),
-        chain, number, icode, a.pos.x, a.pos.y, a.pos.z, 1.0, 0.0, upper.c_str());
+        s.hetero ? "HETATM" : "ATOM", serial % 100000, name.c_str(), resName.c_str(), chain, number,
+        icode, s.x, s.y, s.z, 1.0, 0.0, upper.c_str());
     if (n != 79)
         return false;
     block += buf;
@@ -64,46 +53,24 @@ std::string clip(const std::string& text, size_t max) {
 }
 
 IO::ReadResult readMmcif(std::string_view text, const Model& model) {
-    gemmi::Structure st;
-    gemmi::cif::Document doc;
-    try {
-        doc = gemmi::cif::read_memory(text.data(), text.size(), "mmCIF");
-        if (doc.blocks.empty())
-            return invalid("it has no data block");
-        if (!doc.blocks[0].has_tag("_atom_site.Cartn_x"))
-            return invalid("it has no atom sites");
-        // The columns without which the atom sites are not read.
-        for (const char* tag : {"id", "type_symbol", "label_alt_id", "label_asym_id", "Cartn_y",
-                                "Cartn_z", "occupancy", "B_iso_or_equiv", "auth_seq_id"})
-            if (!doc.blocks[0].has_tag(std::string("_atom_site.") + tag))
-                return invalid(std::string("its atom sites have no _atom_site.") + tag + " column");
-        st = gemmi::make_structure_from_block(doc.blocks[0]);
-    } catch (const std::exception& e) {
-        std::string message = e.what();
-        message = message.substr(0, message.find('\n'));
-        return invalid("it is not a valid mmCIF file" +
-                       (message.empty() ? "" : " (" + message + ")"));
-    }
-    if (st.models.empty())
-        return invalid("it has no atom sites");
+    Cif::Sites file = Cif::readSites(text);
+    if (!file.error.empty())
+        return invalid(file.error);
 
-    // The first model; of the alternate locations of an atom, the first.
-    std::vector<SiteAtom> sites;
+    // Of the alternate locations of an atom, the first.
+    std::vector<Cif::Site> sites;
     size_t leftOut = 0;
-    for (const gemmi::Chain& chain : st.models[0].chains)
-        for (const gemmi::Residue& residue : chain.residues) {
-            std::map<std::string, char> altLocs;
-            for (const gemmi::Atom& atom : residue.atoms) {
-                if (atom.altloc != '\0') {
-                    const auto [it, fresh] = altLocs.try_emplace(atom.name, atom.altloc);
-                    if (!fresh && it->second != atom.altloc) {
-                        ++leftOut;
-                        continue;
-                    }
-                }
-                sites.push_back({&atom, &residue, &chain});
+    std::map<std::pair<int, std::string>, char> altLocs;
+    for (Cif::Site& site : file.sites) {
+        if (site.altLoc != '\0') {
+            const auto [it, fresh] = altLocs.try_emplace({site.residue, site.name}, site.altLoc);
+            if (!fresh && it->second != site.altLoc) {
+                ++leftOut;
+                continue;
             }
         }
+        sites.push_back(std::move(site));
+    }
     if (sites.empty())
         return invalid("it has no atom sites");
     IO::ReadResult limited;
@@ -113,13 +80,13 @@ IO::ReadResult readMmcif(std::string_view text, const Model& model) {
     std::string block;
     block.reserve(sites.size() * 80);
     for (size_t i = 0; i < sites.size(); ++i) {
-        const gemmi::Atom& a = *sites[i].atom;
-        if (a.element == gemmi::El::X)
+        const Cif::Site& a = sites[i];
+        if (a.element.empty())
             return invalid("atom " + std::to_string(i + 1) + " (" + clip(a.name, 8) +
                            ") has no known element");
-        if (!std::isfinite(a.pos.x) || !std::isfinite(a.pos.y) || !std::isfinite(a.pos.z))
+        if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(a.z))
             return invalid("atom " + std::to_string(i + 1) + " has a coordinate that is no number");
-        if (!pdbRecord(block, i + 1, sites[i]))
+        if (!pdbRecord(block, i + 1, a))
             return invalid("atom " + std::to_string(i + 1) +
                            " lies farther out than Korvane reads structure files (10,000 Å)");
     }
@@ -136,56 +103,33 @@ IO::ReadResult readMmcif(std::string_view text, const Model& model) {
     // The file's own values: exact coordinates, names of any length, charges.
     RDKit::Conformer& conf = mol->getConformer();
     for (size_t i = 0; i < sites.size(); ++i) {
-        const SiteAtom& s = sites[i];
+        const Cif::Site& s = sites[i];
         RDKit::Atom* atom = mol->getAtomWithIdx(unsigned(i));
-        conf.setAtomPos(unsigned(i), RDGeom::Point3D(s.atom->pos.x, s.atom->pos.y, s.atom->pos.z));
-        atom->setFormalCharge(s.atom->charge);
+        conf.setAtomPos(unsigned(i), RDGeom::Point3D(s.x, s.y, s.z));
+        atom->setFormalCharge(s.charge);
         auto* info = new RDKit::AtomPDBResidueInfo(
-            clip(s.atom->name, Residue::MAX_ATOM_NAME), int(i + 1), "",
-            clip(s.residue->name, Residue::MAX_RESIDUE_NAME),
-            s.residue->seqid.num.has_value()
-                ? std::clamp(int(s.residue->seqid.num), Residue::MIN_NUMBER, Residue::MAX_NUMBER)
-                : 0,
-            clip(s.chain->name, Residue::MAX_CHAIN),
-            s.residue->seqid.icode == ' ' || s.residue->seqid.icode == '\0'
-                ? std::string()
-                : std::string(1, s.residue->seqid.icode),
-            std::clamp(double(s.atom->occ), 0.0, 1.0),
-            std::clamp(double(s.atom->b_iso), -double(Residue::MAX_B_FACTOR),
-                       double(Residue::MAX_B_FACTOR)),
-            s.residue->het_flag == 'H');
+            clip(s.name, Residue::MAX_ATOM_NAME), int(i + 1), "",
+            clip(s.residueName, Residue::MAX_RESIDUE_NAME),
+            s.hasNumber ? std::clamp(s.residueNumber, Residue::MIN_NUMBER, Residue::MAX_NUMBER) : 0,
+            clip(s.chain, Residue::MAX_CHAIN),
+            s.insertionCode == '\0' ? std::string() : std::string(1, s.insertionCode),
+            std::clamp(s.occupancy, 0.0, 1.0),
+            std::clamp(s.bFactor, -double(Residue::MAX_B_FACTOR), double(Residue::MAX_B_FACTOR)),
+            s.hetero);
         atom->setMonomerInfo(info);
     }
 
     // Bond orders a component's definition in the file gives, within each residue of it.
     std::map<std::tuple<std::string, std::string, std::string>, int> orders;
-    try {
-        for (auto row : doc.blocks[0].find("_chem_comp_bond.",
-                                           {"comp_id", "atom_id_1", "atom_id_2", "value_order"})) {
-            const std::string order = gemmi::cif::as_string(row[3]);
-            const int o = order == "SING" || order == "sing"   ? 1
-                          : order == "DOUB" || order == "doub" ? 2
-                          : order == "TRIP" || order == "trip" ? 3
-                                                               : 0;
-            if (o == 0)
-                continue;
-            std::string a = gemmi::cif::as_string(row[1]), b = gemmi::cif::as_string(row[2]);
-            if (b < a)
-                std::swap(a, b);
-            orders[{gemmi::cif::as_string(row[0]), a, b}] = o;
-        }
-    } catch (const std::exception&) {
-        orders.clear();
-    }
+    for (const Cif::ComponentBond& b : file.bonds)
+        orders[{b.component, std::min(b.atom1, b.atom2), std::max(b.atom1, b.atom2)}] = b.order;
     if (!orders.empty()) {
         for (size_t i = 0; i < sites.size(); ++i)
             for (size_t j = i + 1; j < sites.size(); ++j) {
                 if (sites[i].residue != sites[j].residue)
                     break;
-                std::string a = sites[i].atom->name, b = sites[j].atom->name;
-                if (b < a)
-                    std::swap(a, b);
-                auto it = orders.find({sites[i].residue->name, a, b});
+                auto it = orders.find({sites[i].residueName, std::min(sites[i].name, sites[j].name),
+                                       std::max(sites[i].name, sites[j].name)});
                 if (it == orders.end())
                     continue;
                 const auto type = it->second == 3   ? RDKit::Bond::TRIPLE
@@ -198,13 +142,8 @@ IO::ReadResult readMmcif(std::string_view text, const Model& model) {
             }
     }
 
-    std::string title;
-    if (auto it = st.info.find("_struct.title"); it != st.info.end())
-        title = it->second;
-    else
-        title = st.name;
     IO::ReadResult result =
-        finishRead(std::move(mol), model, st.models.size() - 1, "model", false, title);
+        finishRead(std::move(mol), model, file.models - 1, "model", false, file.title);
     if (result.ok() && leftOut > 0)
         result.notes.push_back(std::to_string(leftOut) +
                                (leftOut == 1 ? " alternate location was left out"
