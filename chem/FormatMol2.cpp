@@ -214,6 +214,8 @@ std::string writeMol2Text(std::ostream& out, const Indexed& m, const IO::WriteOp
         long substId = 1;
         if (a.residue) {
             name = columnWord(a.residue->atomName, name);
+            // The substructure id is the residue's number, and the name ends with it ("ALA12"),
+            // so the reader can split the name whatever digits the residue's own name ends with.
             substId = a.residue->residueNumber;
             substName = columnWord(a.residue->residueName, "UNK") + std::to_string(substId);
         }

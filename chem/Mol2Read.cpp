@@ -8,7 +8,9 @@
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/max_cardinality_matching.hpp>
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <istream>
 #include <optional>
@@ -543,15 +545,25 @@ IO::ReadResult Reader::build(size_t further) {
             Residue r;
             r.atomName = a.name;
             r.residueName = a.substName;
-            r.residueNumber = int32_t(
-                std::clamp<long>(a.substId.value_or(0), Residue::MIN_NUMBER, Residue::MAX_NUMBER));
-            // "ALA12" is residue ALA, number 12.
+            const long id = a.substId.value_or(0);
+            r.residueNumber = int32_t(std::clamp<long>(id, INT32_MIN, INT32_MAX));
+            // The substructure name holds the residue's number after its name: "ALA12" is residue
+            // ALA, number 12. The number is the substructure id's when the name ends with it
+            // ("U15" of substructure 5 is residue U1, number 5), otherwise its final digits.
+            const std::string idText = std::to_string(id);
             const size_t digits = r.residueName.find_last_not_of("0123456789") + 1;
-            if (digits > 0 && digits < r.residueName.size() && r.residueName.size() - digits <= 6) {
+            if (a.substId && r.residueName.size() > idText.size() &&
+                r.residueName.compare(r.residueName.size() - idText.size(), idText.size(),
+                                      idText) == 0) {
+                r.residueName.resize(r.residueName.size() - idText.size());
+            } else if (digits > 0 && digits < r.residueName.size() &&
+                       r.residueName.size() - digits <= 6) {
                 r.residueNumber = std::stoi(r.residueName.substr(digits));
                 r.residueName.resize(digits);
             }
-            if (r.check().empty()) {
+            const bool fits =
+                r.residueNumber >= Residue::MIN_NUMBER && r.residueNumber <= Residue::MAX_NUMBER;
+            if (fits && r.check().empty()) {
                 atom.setMonomerInfo(new RDKit::AtomPDBResidueInfo(r.atomName, int(i + 1), "",
                                                                   r.residueName, r.residueNumber));
             } else {
@@ -590,9 +602,9 @@ IO::ReadResult Reader::build(size_t further) {
                           " left out");
     if (droppedResidues_ > 0)
         r.notes.push_back(std::to_string(droppedResidues_) +
-                          (droppedResidues_ == 1 ? " atom's substructure name was"
-                                                 : " atoms' substructure names were") +
-                          " too long to keep");
+                          (droppedResidues_ == 1 ? " atom kept no residue: its name or"
+                                                 : " atoms kept no residue: their names or") +
+                          " substructure's do not fit a residue record");
     return r;
 }
 

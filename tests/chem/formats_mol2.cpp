@@ -98,6 +98,25 @@ TEST(FormatsMol2, SubstructuresBecomeResidues) {
     EXPECT_EQ(r.fragment.first[1]->residue->atomName, "CA");
     EXPECT_EQ(r.fragment.first[1]->residue->residueName, "TRP");
     EXPECT_EQ(r.fragment.first[1]->residue->residueNumber, 1);
+    // Residue names that end with digits and negative residue numbers come back as written.
+    KV::Fragment residues;
+    const std::pair<const char*, int32_t> names[] = {{"U1", 5}, {"ALA", -3}, {"T3P", 12}};
+    for (const auto& [name, number] : names) {
+        residues.first.push_back(
+            KV::Atom::create(model->findAnyElement("C"), {float(number), 0.0f, 0.0f}));
+        auto residue = std::make_shared<KV::Residue>();
+        residue->atomName = "C1";
+        residue->residueName = name;
+        residue->residueNumber = number;
+        residues.first.back()->residue = residue;
+    }
+    KV::IO::ReadResult back = readText(writeText(residues), *model);
+    ASSERT_TRUE(back.ok()) << back.error;
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(back.fragment.first[i]->residue) << i;
+        EXPECT_EQ(back.fragment.first[i]->residue->residueName, names[i].first);
+        EXPECT_EQ(back.fragment.first[i]->residue->residueNumber, names[i].second);
+    }
     // "****" is no substructure.
     KV::IO::ReadResult plain = readText("@<TRIPOS>MOLECULE\n*****\n1 0\nSMALL\n\n@<TRIPOS>ATOM\n"
                                         "1 C1 0 0 0 C.3 1 **** 0.0\n",
@@ -105,6 +124,17 @@ TEST(FormatsMol2, SubstructuresBecomeResidues) {
     ASSERT_TRUE(plain.ok()) << plain.error;
     EXPECT_FALSE(plain.fragment.first[0]->residue);
     EXPECT_EQ(plain.title, "");
+    // An atom name longer than a residue record holds costs that atom its residue, with a note.
+    KV::IO::ReadResult longName =
+        readText("@<TRIPOS>MOLECULE\nx\n2 0\nSMALL\n\n@<TRIPOS>ATOM\n"
+                 "1 HN12A 0 0 0 H 7 GLY7 0.0\n2 CA 2 0 0 C.3 7 GLY7 0.0\n",
+                 *model);
+    ASSERT_TRUE(longName.ok()) << longName.error;
+    EXPECT_FALSE(longName.fragment.first[0]->residue);
+    ASSERT_TRUE(longName.fragment.first[1]->residue);
+    EXPECT_EQ(longName.fragment.first[1]->residue->residueName, "GLY");
+    EXPECT_EQ(longName.notesText(),
+              "1 atom kept no residue: its name or substructure's do not fit a residue record");
 }
 
 // Hand-made files for what Open Babel does not write: aromatic bonds on charged groups and
