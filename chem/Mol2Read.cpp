@@ -520,6 +520,18 @@ void Reader::charges() {
         ++degree[b.from];
         ++degree[b.to];
     }
+    // A nitro group written with two double bonds (a nitrogen of five bonds) is the charge-
+    // separated pair it stands for: one oxygen single-bonded and negative.
+    for (RawBond& b : bonds_) {
+        const size_t n = atoms_[b.from].z == 7 ? b.from : b.to, o = n == b.from ? b.to : b.from;
+        if (b.kind == Kind::Double && atoms_[n].z == 7 && sum[n] == 5 && !atoms_[n].charge &&
+            atoms_[o].z == 8 && degree[o] == 1 && !atoms_[o].charge) {
+            b.kind = Kind::Single;
+            --sum[n];
+            --sum[o];
+            atoms_[o].charge = -1;
+        }
+    }
     for (size_t i = 0; i < atoms_.size(); ++i) {
         RawAtom& a = atoms_[i];
         if (a.charge)
