@@ -59,8 +59,19 @@ SurfaceMesh surfaceMesh(const KV::QC::Volume& volume, double iso, bool bothSigns
                         glm::vec4 single) {
     iso = std::fabs(iso);
     SurfaceMesh mesh;
-    if (!(iso > 0))
+    if (!(iso > 0) || !std::isfinite(iso))
         return mesh;
+    if (!bothSigns) {
+        // A one-signed volume may lie below zero (an orbital's single lobe, a difference of
+        // densities): its surface is where it reaches -iso.
+        double low = 0, high = 0;
+        for (double v : volume.values) {
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+        if (-low > high)
+            iso = -iso;
+    }
     // The two lobes are independent: contour them side by side.
     std::future<KV::QC::Isosurface> negative;
     if (bothSigns)

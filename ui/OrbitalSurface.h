@@ -40,7 +40,8 @@ bool hasBothSigns(const KV::QC::Volume& volume);
 
 // The surface where the values equal `iso` (taken as positive), in the positive colour, and with
 // `bothSigns` also where they equal -iso, in the negative colour; `single` is the colour of a
-// one-signed surface. Positions in ångström, as the molecule has them.
+// one-signed surface, which lies at -iso when the values lie below zero. Positions in ångström,
+// as the molecule has them.
 SurfaceMesh surfaceMesh(const KV::QC::Volume& volume, double iso, bool bothSigns,
                         glm::vec4 single = POSITIVE_LOBE_COLOUR);
 

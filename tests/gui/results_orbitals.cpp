@@ -309,3 +309,26 @@ TEST(OrbitalSurfaces, GridsKeepToTheirSizeAndNoiseBelowZeroMakesNoLobe) {
         EXPECT_EQ(hasBothSigns(v), c.bothSigns) << c.values[2];
     }
 }
+
+TEST(OrbitalSurfaces, MeshesAreInAngstromAndOneSignedVolumesBelowZeroStillHaveASurface) {
+    // A peak at the middle of a 5 x 5 x 5 grid one bohr apart, of either sign.
+    for (const double sign : {1.0, -1.0}) {
+        KV::QC::Volume v;
+        v.counts = {5, 5, 5};
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 5; ++j)
+                for (int k = 0; k < 5; ++k)
+                    v.values.push_back(sign *
+                                       std::exp(-double((i - 2) * (i - 2) + (j - 2) * (j - 2) +
+                                                        (k - 2) * (k - 2))));
+        const SurfaceMesh mesh = surfaceMesh(v, 0.5, false, DENSITY_COLOUR);
+        ASSERT_FALSE(mesh.empty()) << sign;
+        for (const SurfaceVertex& corner : mesh.vertices) {
+            // Around the peak at (2, 2, 2) bohr, within one bohr.
+            EXPECT_LT(glm::distance(corner.position, glm::vec3(2 * 0.529177f)), 0.53f);
+            EXPECT_EQ(corner.color, DENSITY_COLOUR);
+        }
+        // Both signs asked of a one-signed volume: one lobe only.
+        EXPECT_EQ(surfaceMesh(v, 0.5, true).vertices.size(), mesh.vertices.size());
+    }
+}
