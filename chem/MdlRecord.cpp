@@ -134,14 +134,23 @@ MdlRecord readV2000(LineReader& lines, MdlRecord record, std::string_view counts
             return lines.failed() ? failed(record, lines) : refuse(record, fewer);
         const std::string where = "bond line " + std::to_string(i + 1);
         size_t a = 0, b = 0;
-        long type = 0;
+        long type = 0, stereo = 0;
+        const std::string_view stereoField =
+            line.size() > 9 ? trim(std::string_view(line).substr(9, 3)) : std::string_view();
         if (line.size() < 9 || !parseCount(line.substr(0, 3), a) ||
-            !parseCount(line.substr(3, 3), b) || !parseInt(line.substr(6, 3), type))
+            !parseCount(line.substr(3, 3), b) || !parseInt(line.substr(6, 3), type) ||
+            (!stereoField.empty() && !parseInt(stereoField, stereo)))
             return refuse(record, where + " is not readable");
+        if (type < 1 || type > 8)
+            return refuse(record, where + " has a bond type the format does not define");
+        if (stereo < 0 || stereo > 6)
+            return refuse(record, where + " has a stereo mark the format does not define");
         if (const std::string why = check.add(a, b, where); !why.empty())
             return refuse(record, why);
-        record.block += line;
-        record.block += '\n';
+        // Written again with what Korvane reads (the query fields after the stereo mark are
+        // left out).
+        std::snprintf(buf, sizeof buf, "%3zu%3zu%3ld%3ld\n", a, b, type, stereo);
+        record.block += buf;
     }
 
     // The property block: charges, isotopes and radicals are kept; what Korvane does not hold

@@ -60,6 +60,7 @@ std::vector<Refusal> refusals() {
         {"mol", v2000("  2  2  1  0\n", 1, ""), "bond line 1 joins an atom to itself"},
         {"mol", v2000("  1  2  1  0\n  2  1  1  0\n", 2, ""), "bond line 2 repeats a bond"},
         {"mol", v2000("  1  2  x  0\n", 1, ""), "bond line 1 is not readable"},
+        {"mol", v2000("  1  2888  0  0  3\n", 1, ""), "bond type the format does not define"},
         {"sdf", v2000("", 0, "M  CHG  1   9   1\n") + "$$$$\n",
          "names an atom the record does not"},
         {"sdf", v2000("", 0, "M  RAD  1   1   x\n"), "property line 8 is not readable"},
