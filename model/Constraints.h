@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <istream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -62,5 +63,17 @@ std::string describe(const Constraint& constraint, const Model& model);
 
 // Measures the constraint's atoms where they stand (ångström or degrees; 0 for a fixed atom).
 double measureConstraint(const Constraint& constraint);
+
+// The constraints as records of Korvane's own file, one a line after the molecule, atoms by
+// their position among the atom lines (from 0): "Fix 3", "Hold 0 1 1.540000",
+// "Hold 0 1 2 109.5000", "Hold 0 1 2 3 -60.0000"; empty when there are none.
+std::string constraintRecords(const Model& model);
+
+// The constraint records of a Korvane file whose atom lines gave `atoms` (in their order); a
+// record that does not fit (an atom that is not among the atom lines, a value out of range) is
+// left out and counted in `skipped`. When `atoms` does not hold one atom per atom line (atoms
+// of unknown elements were left out), no constraint is read.
+std::vector<Constraint> readConstraintRecords(std::istream& in, const AtomVector& atoms,
+                                              size_t& skipped);
 
 } // namespace KV

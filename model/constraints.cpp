@@ -1,9 +1,12 @@
 #include "Constraints.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <locale>
 #include <map>
+#include <sstream>
 
 #include "Measure.h"
 
@@ -202,6 +205,76 @@ std::string describe(const Constraint& c, const Model& model) {
     else
         std::snprintf(value, sizeof value, "%.2f\u00b0", c.value);
     return c.kindName() + " " + numbers + " (" + elements + ") " + value;
+}
+
+std::string constraintRecords(const Model& model) {
+    const std::vector<Constraint> list = constraintsOf(model).current(model);
+    if (list.empty())
+        return "";
+    const auto index = indexOf(model);
+    std::string text = "\n";
+    for (const Constraint& c : list) {
+        text += c.kind() == Constraint::Kind::Atom ? "Fix" : "Hold";
+        for (const AtomPtr& a : c.atoms)
+            text += " " + std::to_string(index.at(a.get()));
+        if (c.kind() != Constraint::Kind::Atom) {
+            char value[48];
+            std::snprintf(value, sizeof value,
+                          c.kind() == Constraint::Kind::Distance ? " %.6f" : " %.4f", c.value);
+            text += value;
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+std::vector<Constraint> readConstraintRecords(std::istream& in, const AtomVector& atoms,
+                                              size_t& skipped) {
+    skipped = 0;
+    std::vector<Constraint> found;
+    size_t atomLines = 0;
+    std::string line;
+    while (Model::getline(in, line)) {
+        std::istringstream words(line);
+        words.imbue(std::locale::classic());
+        std::string kind;
+        words >> kind;
+        if (kind == Model::FILE_FIELD_ATOM) {
+            ++atomLines;
+            continue;
+        }
+        if (kind != "Fix" && kind != "Hold")
+            continue;
+        std::vector<std::string> rest;
+        for (std::string w; words >> w;)
+            rest.push_back(w);
+        const size_t count = kind == "Fix" ? rest.size() : rest.size() - 1;
+        bool good = kind == "Fix" ? rest.size() == 1 : rest.size() >= 3 && rest.size() <= 5;
+        Constraint c;
+        for (size_t k = 0; good && k < count; ++k) {
+            const std::string& w = rest[k];
+            size_t position = 0;
+            const auto [end, error] = std::from_chars(w.data(), w.data() + w.size(), position);
+            good = error == std::errc() && end == w.data() + w.size() && position < atomLines &&
+                   position < atoms.size();
+            if (good)
+                c.atoms.push_back(atoms[position]);
+        }
+        if (good && kind == "Hold") {
+            std::istringstream number(rest.back());
+            number.imbue(std::locale::classic());
+            good = bool(number >> c.value) && number.peek() == std::char_traits<char>::eof();
+        }
+        if (good)
+            found.push_back(std::move(c));
+        else
+            ++skipped;
+    }
+    if (atomLines != atoms.size()) {
+        skipped += found.size();
+        found.clear();
+    }
+    return found;
 }
 
 } // namespace KV

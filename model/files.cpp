@@ -14,6 +14,7 @@
 
 #include "BondIndex.h"
 #include "CLocale.h"
+#include "Constraints.h"
 #include "KvFile.h"
 #include "Model.h"
 #include "ReplaceFile.h"
@@ -505,6 +506,8 @@ bool Model::saveMolecule(const std::string& path) const {
         if (!formatMolecule(atoms, bonds, text))
             return false;
     }
+    // The molecule's constraints follow it (they take the lock themselves).
+    text += constraintRecords(*this);
 
     // Through a symbolic link the file it names is replaced, so the link stays a link; a failed
     // save leaves the previous file as it was.

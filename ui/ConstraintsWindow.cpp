@@ -3,6 +3,8 @@
 // molecule.
 #include "ui/ConstraintsWindow.h"
 
+#include <fstream>
+
 #include <wx/button.h>
 #include <wx/listbox.h>
 #include <wx/sizer.h>
@@ -11,6 +13,7 @@
 
 #include "interaction/VulkanCanvas.h"
 #include "model/Constraints.h"
+#include "model/Snapshot.h"
 #include "ui/Frame.h"
 #include "ui/SetGeometryDialog.h"
 #include "ui/ToolWindowLayout.h"
@@ -34,6 +37,23 @@ wxString wx(const std::string& text) {
 }
 
 } // namespace
+
+void loadFileConstraints(Frame& frame, const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return;
+    const KV::AtomVector atoms = KV::takePositions(*frame.model).atoms;
+    size_t skipped = 0;
+    const std::vector<KV::Constraint> read = KV::readConstraintRecords(in, atoms, skipped);
+    KV::Constraints& constraints = KV::constraintsOf(*frame.model);
+    for (const KV::Constraint& c : read)
+        if (!constraints.add(*frame.model, c).empty())
+            ++skipped;
+    if (skipped > 0)
+        frame.setStatus("Left out " + std::to_string(skipped) +
+                        (skipped == 1 ? " constraint" : " constraints") +
+                        " of the file that did not fit the molecule");
+}
 
 ConstraintsWindow* ConstraintsWindow::of(wxWindow* frame) {
     return frame ? dynamic_cast<ConstraintsWindow*>(wxWindow::FindWindowByName(WINDOW_NAME, frame))

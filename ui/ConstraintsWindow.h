@@ -14,6 +14,10 @@ class wxButton;
 class wxListBox;
 class wxStaticText;
 
+// After Korvane's own file at `path` was loaded as the whole molecule: takes the constraints the
+// file keeps; any it cannot take is said in the status line.
+void loadFileConstraints(Frame& frame, const std::string& path);
+
 class ConstraintsWindow : public wxMiniFrame {
   public:
     static constexpr int ID_EDIT_CONSTRAINTS = 6249;

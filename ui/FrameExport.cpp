@@ -12,6 +12,7 @@
 #include "interaction/VulkanCanvas.h"
 #include "io/Registry.h"
 #include "model/Snapshot.h"
+#include "ui/ConstraintsWindow.h"
 #include "ui/ExportDialog.h"
 #include "ui/Frame.h"
 #include "ui/ResultsWindow.h"
@@ -71,6 +72,8 @@ void Frame::loadFile(std::string path, bool storeIt) {
         markUnchanged();
         rememberFile(path);
         setStatus(withNotes("Loaded " + getFilename(path), result));
+        if (native)
+            loadFileConstraints(*this, path);
         // A calculation's output brings its Results window; any other file closes it.
         ResultsWindow::show(*this, result.results);
     } else {

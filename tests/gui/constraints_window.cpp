@@ -125,3 +125,30 @@ TEST_F(ConstraintsWindowTest, FollowsTheMoleculeRemovesAndSelects) {
     window->removeAll();
     EXPECT_TRUE(KV::constraintsOf(*f->model).empty());
 }
+
+TEST_F(ConstraintsWindowTest, KeptWithTheFileAndBroughtBackWithIt) {
+    pick({3});
+    ASSERT_EQ(window->fixSelected(), "");
+    pick({0, 1, 2});
+    ASSERT_EQ(window->holdSelected(100.0), "");
+    const std::string path = tempDir() + "/held.kv";
+    ASSERT_TRUE(f->model->saveMolecule(path));
+
+    window->removeAll();
+    f->loadFile(path, true);
+    ASSERT_EQ(f->model->atoms.size(), 4u);
+    EXPECT_TRUE(eventually(
+        [&] {
+            return rows() ==
+                   std::vector<std::string>{"Fix atom 4 (C)", "Angle 1-2-3 (C-C-C) 100.00\u00b0"};
+        },
+        "the file's constraints are listed"));
+    EXPECT_TRUE(KV::constraintsOf(*f->model).current(*f->model)[0].atoms[0] == f->model->atoms[3])
+        << "on the loaded atoms";
+
+    // A file whose records do not fit loads its molecule and says what it left out.
+    writeFile(path, readFile(path) + "Hold 0 9 1.5\n");
+    f->loadFile(path, true);
+    EXPECT_EQ(f->model->atoms.size(), 4u);
+    EXPECT_EQ(statusText(), "Left out 1 constraint of the file that did not fit the molecule");
+}

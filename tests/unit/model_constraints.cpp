@@ -4,8 +4,13 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+#include <sstream>
+
 #include "model/Constraints.h"
+#include "model/KvFile.h"
 #include "model/Measure.h"
+#include "model_fixture.h"
 #include "shaping_fixtures.h"
 
 using namespace shaping_test;
@@ -120,6 +125,68 @@ TEST_F(ConstraintsTest, ShapingLeavesFixedAtomsInPlace) {
     for (int i = 0; i < 300; ++i)
         model->nextStep(i == 0);
     EXPECT_NE(a[1]->position, pulled);
+}
+
+TEST_F(ConstraintsTest, KeptInTheFileAfterTheMolecule) {
+    ASSERT_EQ(constraints.add(*model, {{a[2]}, 0}), "");
+    ASSERT_EQ(constraints.add(*model, {{a[0], a[1]}, 1.54}), "");
+    ASSERT_EQ(constraints.add(*model, {{a[3], a[2], a[1], a[0]}, -60}), "");
+    const std::string records = KV::constraintRecords(*model);
+    EXPECT_EQ(records, "\nFix 2\nHold 0 1 1.540000\nHold 3 2 1 0 -60.0000\n");
+
+    kvtest::TempDir dir;
+    const std::string path = dir.path() + "/held.kv";
+    ASSERT_TRUE(model->saveMolecule(path));
+    // The molecule reads as before; the records are lines the reader passes over.
+    std::ifstream in(path, std::ios::binary);
+    KV::Fragment read;
+    ASSERT_EQ(KV::readKvFile(in, *model, true, &read), KV::FileStatus::Ok);
+    ASSERT_EQ(read.first.size(), 4u);
+    EXPECT_EQ(read.second.size(), 3u);
+    in.clear();
+    in.seekg(0);
+    size_t skipped = 9;
+    const std::vector<KV::Constraint> back = KV::readConstraintRecords(in, read.first, skipped);
+    EXPECT_EQ(skipped, 0u);
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[0].atoms, KV::AtomVector{read.first[2]});
+    EXPECT_EQ(back[1].atoms, (KV::AtomVector{read.first[0], read.first[1]}));
+    EXPECT_DOUBLE_EQ(back[1].value, 1.54);
+    EXPECT_EQ(back[2].atoms.size(), 4u);
+    EXPECT_DOUBLE_EQ(back[2].value, -60);
+}
+
+TEST_F(ConstraintsTest, RecordsThatDoNotFitAreLeftOut) {
+    struct Case {
+        const char* name;
+        std::string body;
+        size_t read;
+        size_t skipped;
+    };
+    const std::string atoms = "Atom C 0 0 0\nAtom C 1.5 0 0\nAtom C 2 1.4 0\n";
+    const std::vector<Case> cases = {
+        {"good ones", atoms + "Fix 1\nHold 0 2 2.5\n", 2, 0},
+        {"an atom beyond the atom lines", atoms + "Fix 3\nHold 0 5 1\n", 0, 2},
+        {"a record before its atom", "Atom C 0 0 0\nFix 1\nAtom C 1 0 0\nAtom C 2 0 0\n", 0, 1},
+        {"no value", atoms + "Hold 0 1\n", 0, 1},
+        {"a word for a value", atoms + "Hold 0 1 far\n", 0, 1},
+        {"a sign or a fraction for an atom", atoms + "Fix -1\nFix 1.0\nHold 0 1 2 3 4 5\n", 0, 3},
+        {"a fixed atom with a value", atoms + "Fix 1 2.0\n", 0, 1},
+        {"other lines pass", atoms + "Bond 0 1 S\nCharge 1 +1\nFixed 1\n", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in("Korvane\nFileFormatVersion 1\n\n" + c.body);
+        size_t skipped = 0;
+        EXPECT_EQ(KV::readConstraintRecords(in, {a[0], a[1], a[2]}, skipped).size(), c.read);
+        EXPECT_EQ(skipped, c.skipped);
+    }
+    // Atoms the reader left out (an element the configuration lacks) would shift the positions:
+    // nothing is read then.
+    std::istringstream in("Atom C 0 0 0\nAtom Xx 1 0 0\nAtom C 2 0 0\nFix 2\n");
+    size_t skipped = 0;
+    EXPECT_TRUE(KV::readConstraintRecords(in, {a[0], a[1]}, skipped).empty());
+    EXPECT_EQ(skipped, 1u);
 }
 
 } // namespace
