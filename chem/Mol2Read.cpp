@@ -5,18 +5,17 @@
 // reader cannot take faithfully is refused with the line's number and what is wrong with it; what
 // it takes with a change (a bond type it does not know, read as single) is said in a note.
 #include <algorithm>
-#include <boost/graph/adjacency_list.hpp>
-#include <boost/graph/max_cardinality_matching.hpp>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <istream>
 #include <optional>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
+
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/max_cardinality_matching.hpp>
 
 #include <GraphMol/Conformer.h>
 #include <GraphMol/MonomerInfo.h>
@@ -29,75 +28,6 @@
 namespace KV::Chem {
 
 namespace {
-
-// Longer lines than this are no lines of a molecule file.
-constexpr size_t MAX_LINE = 64 * 1024;
-
-// The stream's lines, one at a time, without their line ends. A line longer than MAX_LINE is cut
-// there and marked; a NUL byte anywhere is marked.
-class LineSource {
-  public:
-    explicit LineSource(std::istream& in) : buffer_(in.rdbuf()) {}
-
-    bool next() {
-        line.clear();
-        tooLong = false;
-        bool any = false;
-        while (true) {
-            if (pos_ == end_ && !fill())
-                break;
-            any = true;
-            const char* start = data_ + pos_;
-            const char* stop = static_cast<const char*>(std::memchr(start, '\n', end_ - pos_));
-            const size_t n = stop ? size_t(stop - start) : end_ - pos_;
-            if (std::memchr(start, '\0', n))
-                binary = true;
-            const size_t room = MAX_LINE - std::min(MAX_LINE, line.size());
-            if (n > room)
-                tooLong = true;
-            line.append(start, std::min(n, room));
-            pos_ += n;
-            if (stop) {
-                ++pos_;
-                break;
-            }
-        }
-        if (!any)
-            return false;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        ++number;
-        return true;
-    }
-
-    bool failed() const { return failed_; }
-
-    std::string line;
-    size_t number = 0;
-    bool tooLong = false;
-    bool binary = false;
-
-  private:
-    bool fill() {
-        if (!buffer_)
-            return false;
-        std::streamsize got = 0;
-        try {
-            got = buffer_->sgetn(data_, sizeof data_);
-        } catch (...) {
-            failed_ = true;
-            got = 0;
-        }
-        pos_ = 0;
-        end_ = got > 0 ? size_t(got) : 0;
-        return end_ > 0;
-    }
-
-    std::streambuf* buffer_;
-    char data_[1 << 16];
-    size_t pos_ = 0, end_ = 0;
-    bool failed_ = false;
-};
 
 // A section header's name: "ATOM" for "@<TRIPOS>ATOM"; empty for other lines.
 std::string_view sectionOf(std::string_view line) {
@@ -190,7 +120,7 @@ template <typename Graph, typename MateMap> struct KeepMatching {
 
 class Reader {
   public:
-    Reader(std::istream& in, const Model& model) : in_(in), source_(in), model_(model) {}
+    Reader(std::istream& in, const Model& model) : source_(in), model_(model) {}
     IO::ReadResult run();
 
   private:
@@ -206,8 +136,8 @@ class Reader {
     void charges();
     IO::ReadResult build(size_t further);
 
-    std::istream& in_;
-    LineSource source_;
+    LineReader source_;
+    std::string line_;
     const Model& model_;
 
     std::string title_;
@@ -226,7 +156,7 @@ class Reader {
 };
 
 std::optional<IO::ReadResult> Reader::atomLine(std::string_view line) {
-    const size_t at = source_.number;
+    const size_t at = source_.number();
     if (atomLines_ == atomCount_)
         return fail(at, "there are more atom lines than the counts line's " +
                             std::to_string(atomCount_));
@@ -280,7 +210,7 @@ std::optional<IO::ReadResult> Reader::atomLine(std::string_view line) {
 }
 
 std::optional<IO::ReadResult> Reader::bondLine(std::string_view line) {
-    const size_t at = source_.number;
+    const size_t at = source_.number();
     if (bondCountGiven_ && bondLines_ == bondCount_)
         return fail(at, "there are more bond lines than the counts line's " +
                             std::to_string(bondCount_));
@@ -324,7 +254,7 @@ std::optional<IO::ReadResult> Reader::bondLine(std::string_view line) {
 }
 
 std::optional<IO::ReadResult> Reader::attributeLine(std::string_view line) {
-    const size_t at = source_.number;
+    const size_t at = source_.number();
     auto w = words(line);
     if (attrLeft_ == 0) {
         // "atom_id number_of_attributes"
@@ -623,35 +553,26 @@ IO::ReadResult Reader::build(size_t further) {
 IO::ReadResult Reader::run() {
     // Up to the first molecule record.
     bool found = false;
-    while (!found && source_.next()) {
-        if (source_.binary)
-            return invalid("it is not a text file");
-        found = sectionOf(source_.line) == "MOLECULE";
-    }
-    if (!found) {
-        if (source_.failed() || in_.bad()) {
-            IO::ReadResult r;
-            r.status = FileStatus::CannotOpen;
-            r.error = "it could not be read to the end";
-            return r;
-        }
+    while (!found && source_.skip(line_))
+        found = sectionOf(line_) == "MOLECULE";
+    if (source_.failed())
+        return source_.failure();
+    if (!found)
         return invalid("it has no molecule record");
-    }
     // Its name and counts lines.
     for (int k = 0; k < 2; ++k) {
-        if (!source_.next() || !sectionOf(source_.line).empty())
+        if (!source_.next(line_))
+            return source_.failed() ? source_.failure()
+                                    : invalid("its molecule record ends before its counts line");
+        if (!sectionOf(line_).empty())
             return invalid("its molecule record ends before its counts line");
-        if (source_.binary)
-            return invalid("it is not a text file");
-        if (source_.tooLong)
-            return fail(source_.number, "the line is too long");
         if (k == 0) {
-            title_ = std::string(trim(source_.line));
+            title_ = std::string(trim(line_));
             if (title_.find_first_not_of('*') == std::string::npos)
                 title_.clear();
         }
     }
-    auto w = words(source_.line);
+    auto w = words(line_);
     if (w.empty() || !parseCount(w[0], atomCount_) ||
         (w.size() > 1 && !parseCount(w[1], bondCount_)))
         return invalid("its counts line is not readable");
@@ -660,13 +581,16 @@ IO::ReadResult Reader::run() {
     if (overLimits(atomCount_, bondCount_, model_, limited))
         return limited;
 
+    // The sections of the first molecule are read whole; the rest of the file is only looked
+    // through for further molecules.
     std::string section = "MOLECULE";
     size_t further = 0;
     bool inFirst = true;
-    while (source_.next()) {
-        if (source_.binary)
-            return invalid("it is not a text file");
-        const std::string_view s = sectionOf(source_.line);
+    auto kept = [&] {
+        return inFirst && (section == "ATOM" || section == "BOND" || section == "UNITY_ATOM_ATTR");
+    };
+    while (kept() ? source_.next(line_) : source_.skip(line_)) {
+        const std::string_view s = sectionOf(line_);
         if (!s.empty()) {
             section = std::string(s);
             if (section == "MOLECULE") {
@@ -676,30 +600,23 @@ IO::ReadResult Reader::run() {
             attrLeft_ = 0;
             continue;
         }
-        if (!inFirst)
+        if (!kept())
             continue;
-        const std::string_view line = trim(source_.line);
+        const std::string_view line = trim(line_);
         if (line.empty() || line[0] == '#')
             continue;
-        if (source_.tooLong &&
-            (section == "ATOM" || section == "BOND" || section == "UNITY_ATOM_ATTR"))
-            return fail(source_.number, "the line is too long");
         std::optional<IO::ReadResult> error;
         if (section == "ATOM")
             error = atomLine(line);
         else if (section == "BOND")
             error = bondLine(line);
-        else if (section == "UNITY_ATOM_ATTR")
+        else
             error = attributeLine(line);
         if (error)
             return std::move(*error);
     }
-    if (source_.failed() || in_.bad()) {
-        IO::ReadResult r;
-        r.status = FileStatus::CannotOpen;
-        r.error = "it could not be read to the end";
-        return r;
-    }
+    if (source_.failed())
+        return source_.failure();
     if (atomLines_ < atomCount_)
         return invalid("it holds fewer atom lines (" + std::to_string(atomLines_) +
                        ") than its counts line says (" + std::to_string(atomCount_) + ")");
