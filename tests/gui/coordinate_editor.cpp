@@ -2,6 +2,8 @@
 // each, and blocks of "element x y z" lines pasted over the coordinates or refused with the
 // line that is wrong.
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -100,10 +102,28 @@ TEST_F(CoordinateEditorTest, ShowsTheAtomsAndFollowsTheMolecule) {
                            "a charge column once an atom is charged"));
     EXPECT_EQ(cell(3, Column::Charge), "+1");
     EXPECT_EQ(cell(0, Column::Charge), "0");
+    // An atom of a biopolymer brings the residue columns, which are read-only.
+    auto residue = std::make_shared<KV::Residue>();
+    residue->atomName = "OW";
+    residue->residueName = "HOH";
+    residue->residueNumber = 12;
+    residue->chain = "B";
+    {
+        std::lock_guard lock(f->model->mutex);
+        f->model->atoms[0]->residue = residue;
+    }
+    ASSERT_TRUE(eventually([&] { return editor->columns().size() == 7; }, "residue columns"));
+    EXPECT_EQ(cell(0, Column::AtomName), "OW");
+    EXPECT_EQ(cell(0, Column::Residue), "HOH 12 B");
+    EXPECT_EQ(cell(1, Column::Residue), "");
+    EXPECT_TRUE(editor->grid->IsReadOnly(0, col(Column::Residue)));
+    EXPECT_FALSE(editor->grid->IsReadOnly(0, col(Column::X)));
+    EXPECT_NE(editor->editCell(0, Column::Residue, "ALA 1"), "");
+
     f->model->delAtom(f->model->atoms[3]);
     EXPECT_TRUE(eventually([&] { return editor->grid->GetNumberRows() == 3; }, "back to three"));
-    EXPECT_TRUE(
-        eventually([&] { return editor->grid->GetNumberCols() == 4; }, "the charges are gone"));
+    EXPECT_TRUE(eventually([&] { return editor->grid->GetNumberCols() == 6; },
+                           "the charges are gone, the residues stay"));
 }
 
 TEST_F(CoordinateEditorTest, EachCellEditIsOneUndoStep) {
