@@ -92,6 +92,24 @@ bool VulkanCanvas::fitView() {
     return engine->fitView();
 }
 
+bool VulkanCanvas::fitView(const wxRect& area) {
+    // Nothing covered: the plain fit, whatever the rounding of a pending resize.
+    if (area == wxRect(wxPoint(0, 0), GetClientSize()))
+        return fitView();
+    const glm::vec2 topLeft = toDevice({float(area.GetLeft()), float(area.GetTop())});
+    const glm::vec2 bottomRight = toDevice(
+        {float(area.GetLeft() + area.GetWidth()), float(area.GetTop() + area.GetHeight())});
+    return engine->fitView(ViewArea{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y});
+}
+
+glm::vec3 VulkanCanvas::modelPointAt(glm::vec2 point) const {
+    return engine->getPositionFromPoint(toDevice(point));
+}
+
+glm::vec3 VulkanCanvas::modelDisplacement(glm::vec2 delta) const {
+    return engine->getDisplacement(toDevice(delta));
+}
+
 void VulkanCanvas::fitViewIfOutside() {
     if (!engine->isInView(true) && !engine->isInView(false))
         engine->fitView();

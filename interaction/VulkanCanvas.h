@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <wx/cmdproc.h>
 #include <wx/panel.h>
 
@@ -30,6 +31,14 @@ class VulkanCanvas : public wxPanel {
     // Zooms and pans, without turning, so that the whole molecule fills the drawing with a
     // small margin. False (and the view unchanged) when there are no atoms.
     bool fitView();
+    // The same within a part of the panel (the toolkit's pixels, relative to the panel), the
+    // rest being covered by tool windows.
+    bool fitView(const wxRect& area);
+    // The point of the molecule's space under a point of the panel (the toolkit's pixels), on
+    // the plane through the centre of turning, and the movement in that space of a movement on
+    // the panel.
+    glm::vec3 modelPointAt(glm::vec2 point) const;
+    glm::vec3 modelDisplacement(glm::vec2 delta) const;
     // Fits the view when the molecule is too big for the start view and is not wholly in view
     // now; used after a file was opened or inserted.
     void fitViewIfOutside();

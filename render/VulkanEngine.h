@@ -127,6 +127,8 @@ class VulkanEngine {
     // Zooms and pans, without turning, so that the whole molecule fills the drawing; false when
     // there is nothing to show.
     bool fitView();
+    // The same within a part of the drawing (device pixels), the rest being covered.
+    bool fitView(const ViewArea& area);
     // Whether the whole molecule lies inside the current view, or inside the start view.
     bool isInView(bool startView);
     glm::vec3 getDisplacement(glm::vec2 delta);

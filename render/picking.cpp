@@ -30,6 +30,10 @@ void VulkanEngine::moveEverything(glm::vec2 delta) {
 // The spheres are read before the camera lock is taken, as for picking. Before the first frame
 // the camera has no size yet; the fit then takes the size the owner asked for.
 bool VulkanEngine::fitView() {
+    return fitView(ViewArea{});
+}
+
+bool VulkanEngine::fitView(const ViewArea& area) {
     const std::vector<KV::SphereData> spheres = geometry->getSphereData();
     uint32_t width, height;
     {
@@ -39,10 +43,10 @@ bool VulkanEngine::fitView() {
     }
     std::lock_guard lock(cameraMutex);
     if (cam.width != 0 && cam.height != 0)
-        return cam.fit(spheres);
+        return cam.fit(spheres, area);
     Camera sized = cam;
     sized.setExtent(width, height);
-    if (!sized.fit(spheres))
+    if (!sized.fit(spheres, area))
         return false;
     cam.model = sized.model;
     cam.volumeSize = sized.volumeSize;

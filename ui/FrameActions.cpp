@@ -26,6 +26,7 @@
 #include "ui/FrameSettings.h"
 #include "ui/Preferences.h"
 #include "ui/TextDialog.h"
+#include "ui/ToolWindowLayout.h"
 #include "ui/Tutorial.h"
 
 namespace {
@@ -306,7 +307,9 @@ void Frame::changeView(int id) {
         setStatus("Changed view model to sticks");
         break;
     case ID_VIEW_FIT:
-        setStatus(canvas->fitView() ? "Fitted view" : "Nothing to fit");
+        // Framed in what the tool windows leave free of the drawing.
+        setStatus(canvas->fitView(visibleCanvasArea(canvas, windows)) ? "Fitted view"
+                                                                      : "Nothing to fit");
         break;
     default:
         break;

@@ -20,10 +20,12 @@
 #include "interaction/VulkanCanvas.h"
 #include "model/Formula.h"
 #include "model/Measure.h"
+#include "model/Placement.h"
 #include "model/Snapshot.h"
 #include "shaping/Shaping.h"
 #include "ui/Frame.h"
 #include "ui/StatusFields.h"
+#include "ui/ToolWindowLayout.h"
 
 const std::string FrameChemistry::LABEL_EDIT_INSERT_SMILES = "Insert SMILES...";
 const std::string FrameChemistry::LABEL_EDIT_COPY_SMILES = "Copy as SMILES";
@@ -151,6 +153,7 @@ void FrameChemistry::finishInsert() {
         frame.setStatus(nothing);
         return;
     }
+    placeInView(result->fragment);
     if (!frame.submit(new InsertCommand(frame.model, result->fragment), true)) {
         frame.setStatus(nothing);
     } else {
@@ -162,6 +165,20 @@ void FrameChemistry::finishInsert() {
         frame.setStatus(notes.empty() ? message : message + " (" + notes + ")");
     }
     frame.canvas->Refresh(false);
+}
+
+void FrameChemistry::placeInView(KV::Fragment& fragment) const {
+    if (!frame.canvas)
+        return;
+    const wxRect area = visibleCanvasArea(frame.canvas, frame.windows);
+    const glm::vec2 middle(float(area.GetLeft()) + 0.5f * float(area.GetWidth()),
+                           float(area.GetTop()) + 0.5f * float(area.GetHeight()));
+    const glm::vec3 centre = frame.canvas->modelPointAt(middle);
+    const glm::vec3 across = frame.canvas->modelDisplacement({1.0f, 0.0f});
+    KV::placeClear(fragment, KV::takePositions(*frame.model).positions, centre, across);
+    // InsertCommand adds the paste offset (and steps it on, as for every insert).
+    for (const KV::AtomPtr& atom : fragment.first)
+        atom->position -= frame.model->pasteOffset;
 }
 
 // ---- copying ----

@@ -11,6 +11,8 @@
 #include <wx/event.h>
 #include <wx/timer.h>
 
+#include "model/Model.h"
+
 class Frame;
 namespace KV::Chem {
 class ChemJob;
@@ -65,6 +67,11 @@ class FrameChemistry : public wxEvtHandler {
     // Pasting plain text: tried as a SMILES string, then as a MOL block. False when it is
     // neither (the caller reports it).
     bool pasteText(const std::string& text);
+
+    // Moves a molecule from outside (a SMILES string, another program's file) so that, inserted
+    // with InsertCommand (which adds the paste offset), it lands at the middle of the part of the
+    // drawing that tool windows leave free, clear of the atoms already there.
+    void placeInView(KV::Fragment& fragment) const;
 
     bool isBusy() const;
     bool isCleaningUp() const;

@@ -15,6 +15,7 @@
 #include "ui/ConstraintsWindow.h"
 #include "ui/ExportDialog.h"
 #include "ui/Frame.h"
+#include "ui/FrameChemistry.h"
 #include "ui/ResultsWindow.h"
 
 namespace {
@@ -88,6 +89,10 @@ void Frame::insertFile(const std::string& path) {
         setStatus("Inserted nothing");
         return;
     }
+    // Another program's molecule goes to the middle of the view; a Korvane file keeps the paste
+    // offset, as fragments do.
+    if (!native)
+        chemistry->placeInView(result.fragment);
     if (submit(new InsertCommand(model, std::move(result.fragment)), true)) {
         canvas->fitViewIfOutside();
         canvas->Refresh(false);

@@ -1,6 +1,7 @@
 // SMILES in and out, force-field clean-up and measurements, driven through the main window.
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -16,6 +18,7 @@
 #include "chem/ChemJob.h"
 #include "chem/CleanUp.h"
 #include "gui/support/GuiTest.h"
+#include "model/Placement.h"
 #include "shaping/Shaping.h"
 #include "ui/FrameChemistry.h"
 
@@ -83,14 +86,20 @@ TEST_F(FrameChemistryTest, InsertSmilesGoesInLikeAnInsertedFileAndUndoes) {
     EXPECT_NE(undoLabel().find("Undo Insert"), std::string::npos);
     const std::vector<glm::vec3> first = positions(*f->model);
 
-    // The same string gives the same geometry, one paste step further along each axis.
+    // The same string gives the same geometry, at the middle of the view but moved aside along
+    // its horizontal (here the x axis) until clear of the first.
     insertSmiles("CCO");
     ASSERT_EQ(f->model->atoms.size(), 18u);
+    const glm::vec3 aside = f->model->atoms[9]->position - first[0];
+    EXPECT_GT(std::abs(aside.x), 0.0f);
     for (size_t i = 0; i < 9; ++i) {
         const glm::vec3 d = f->model->atoms[9 + i]->position - first[i];
-        EXPECT_NEAR(d.x, 1.0f, 1e-5f);
-        EXPECT_NEAR(d.y, 1.0f, 1e-5f);
-        EXPECT_NEAR(d.z, 1.0f, 1e-5f);
+        EXPECT_NEAR(d.x, aside.x, 1e-4f);
+        EXPECT_NEAR(d.y, 0.0f, 1e-4f);
+        EXPECT_NEAR(d.z, 0.0f, 1e-4f);
+        for (size_t j = 0; j < 9; ++j)
+            EXPECT_GE(glm::distance(f->model->atoms[9 + i]->position, first[j]),
+                      KV::PLACEMENT_CLEARANCE - 1e-4f);
     }
     EXPECT_EQ(f->model->getSelectedCount(), 9u);
 
@@ -100,7 +109,7 @@ TEST_F(FrameChemistryTest, InsertSmilesGoesInLikeAnInsertedFileAndUndoes) {
     command(wxID_REDO);
     EXPECT_EQ(statusText(), "Redid Insert");
     ASSERT_EQ(f->model->atoms.size(), 18u);
-    EXPECT_NEAR(f->model->atoms[9]->position.x - first[0].x, 1.0f, 1e-5f);
+    EXPECT_NEAR(f->model->atoms[9]->position.x - first[0].x, aside.x, 1e-5f);
     EXPECT_TRUE(seenDialogs().size() == 2 && seenDialogs()[0].title == "Insert SMILES");
 }
 
