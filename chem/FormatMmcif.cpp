@@ -107,16 +107,25 @@ IO::ReadResult readMmcif(std::string_view text, const Model& model) {
         RDKit::Atom* atom = mol->getAtomWithIdx(unsigned(i));
         conf.setAtomPos(unsigned(i), RDGeom::Point3D(s.x, s.y, s.z));
         atom->setFormalCharge(s.charge);
-        auto* info = new RDKit::AtomPDBResidueInfo(
-            clip(s.name, Residue::MAX_ATOM_NAME), int(i + 1), "",
-            clip(s.residueName, Residue::MAX_RESIDUE_NAME),
-            s.hasNumber ? std::clamp(s.residueNumber, Residue::MIN_NUMBER, Residue::MAX_NUMBER) : 0,
-            clip(s.chain, Residue::MAX_CHAIN),
-            s.insertionCode == '\0' ? std::string() : std::string(1, s.insertionCode),
-            std::clamp(s.occupancy, 0.0, 1.0),
-            std::clamp(s.bFactor, -double(Residue::MAX_B_FACTOR), double(Residue::MAX_B_FACTOR)),
-            s.hetero);
-        atom->setMonomerInfo(info);
+        // The reader's own record is changed in place: a replaced one would not be freed.
+        auto* info = dynamic_cast<RDKit::AtomPDBResidueInfo*>(atom->getMonomerInfo());
+        if (!info) {
+            info = new RDKit::AtomPDBResidueInfo();
+            atom->setMonomerInfo(info);
+        }
+        info->setName(clip(s.name, Residue::MAX_ATOM_NAME));
+        info->setSerialNumber(int(i + 1));
+        info->setResidueName(clip(s.residueName, Residue::MAX_RESIDUE_NAME));
+        info->setResidueNumber(
+            s.hasNumber ? std::clamp(s.residueNumber, Residue::MIN_NUMBER, Residue::MAX_NUMBER)
+                        : 0);
+        info->setChainId(clip(s.chain, Residue::MAX_CHAIN));
+        info->setInsertionCode(s.insertionCode == '\0' ? std::string()
+                                                       : std::string(1, s.insertionCode));
+        info->setOccupancy(std::clamp(s.occupancy, 0.0, 1.0));
+        info->setTempFactor(
+            std::clamp(s.bFactor, -double(Residue::MAX_B_FACTOR), double(Residue::MAX_B_FACTOR)));
+        info->setIsHeteroAtom(s.hetero);
     }
 
     // Bond orders a component's definition in the file gives, within each residue of it.

@@ -1,5 +1,6 @@
 #include "MmcifSites.h"
 
+#include <cctype>
 #include <exception>
 #include <string>
 
@@ -8,8 +9,38 @@
 
 namespace KV::Chem::Cif {
 
+namespace {
+
+// A word that starts with a whole number too long for an int (gemmi reads whole numbers without
+// a check for overflow). No real file has one; a quoted text holding such a word is refused too.
+bool hasHugeWholeNumber(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+            ++i;
+        size_t end = i;
+        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])))
+            ++end;
+        std::string_view word = text.substr(i, end - i);
+        while (!word.empty() && (word[0] == '-' || word[0] == '+' || word[0] == '\'' ||
+                                 word[0] == '"' || word[0] == ';'))
+            word.remove_prefix(1);
+        if (word.substr(0, 10).find_first_not_of("0123456789") == std::string_view::npos &&
+            word.size() >= 10)
+            return true;
+        i = end;
+    }
+    return false;
+}
+
+} // namespace
+
 Sites readSites(std::string_view text) {
     Sites out;
+    if (hasHugeWholeNumber(text)) {
+        out.error = "it holds a whole number too large to read";
+        return out;
+    }
     try {
         gemmi::cif::Document doc = gemmi::cif::read_memory(text.data(), text.size(), "mmCIF");
         if (doc.blocks.empty()) {

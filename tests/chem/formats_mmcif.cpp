@@ -200,6 +200,7 @@ TEST_F(FormatsMmcif, FilesThatAreNoStructureAreRefused) {
         {head + "HETATM 1 C C1 UNL A . 1e9 0 0 . 1 0 1\n", "farther out"},
         {head + "HETATM 1 C C1 UNL A . 0 0 0 . 1 0 1\nHETATM 2 C C2 UNL A . 0 0\n", "not a valid"},
         {columns + "HETATM 1 C C1 UNL A . 0 0 0\n", "no _atom_site.label_alt_id column"},
+        {head + "HETATM 1 C C1 UNL A 99999999999 0 0 0 . 1 0 1\n", "too large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
