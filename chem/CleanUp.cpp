@@ -22,6 +22,7 @@
 
 #include "Bridge.h"
 #include "ChemJob.h"
+#include "ForceFieldCheck.h"
 #include "model/CLocale.h"
 #include "model/Constraints.h"
 #include "model/Snapshot.h"
@@ -62,6 +63,10 @@ CleanUp::CleanUp(const Fragment& fragment, const std::vector<bool>& fixed,
         RDKit::MolOps::sanitizeMol(*molecule);
     } catch (const std::exception&) {
         // An unusual valence or element: no force field types it.
+        molecule.reset();
+        return;
+    }
+    if (!forceFieldCanBuild(*molecule)) {
         molecule.reset();
         return;
     }

@@ -16,6 +16,7 @@
 
 #include "chem/Bridge.h"
 #include "chem/Embedding.h"
+#include "chem/ForceFieldCheck.h"
 
 namespace KV::Chem {
 
@@ -127,7 +128,7 @@ ConformerSearch searchConformers(const Fragment& fragment, const ConformerOption
         return search;
     }
     RDKit::MMFF::MMFFMolProperties properties(*mol);
-    if (!properties.isValid()) {
+    if (!properties.isValid() || !forceFieldCanBuild(*mol)) {
         search.error = "MMFF94 has no parameters for this molecule";
         return search;
     }

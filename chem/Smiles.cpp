@@ -23,6 +23,7 @@
 #include "Bridge.h"
 #include "CleanUp.h"
 #include "Embedding.h"
+#include "ForceFieldCheck.h"
 #include "MdlRecord.h"
 
 namespace KV::Chem {
@@ -127,6 +128,8 @@ bool relaxFirstOrder(ForceFields::ForceField& ff, const std::atomic<bool>* stop)
 // Relaxes the molecule's conformer with MMFF94, or UFF when MMFF94 lacks parameters; a molecule
 // neither covers keeps its embedded geometry. Returns false when stopped.
 bool relax(RDKit::RWMol& mol, const std::atomic<bool>* stop, unsigned iterations) {
+    if (!forceFieldCanBuild(mol))
+        return true;
     std::unique_ptr<ForceFields::ForceField> ff;
     RDKit::MMFF::MMFFMolProperties properties(mol);
     if (properties.isValid()) {

@@ -118,6 +118,21 @@ TEST(FormatsFaithful, FailedReadsKeepNoMemory) {
     EXPECT_LT(after, before + 64 * 1024) << "bytes kept by 200 rounds of failed reads";
 }
 
+// RDKit's force-field builders give up half way on a ring they cannot write with alternating
+// bonds (a quadruple bond in an aromatic ring) and keep what they built: such molecules are built
+// without them, and repeatedly building one takes no more memory.
+TEST(FormatsFaithful, MoleculesNoForceFieldCanBuildKeepNoMemory) {
+    KV::Settings settings;
+    auto model = kvchem::programModel(settings);
+    const std::string smiles = "c1$ccccc1";
+    const KV::Chem::Built first = KV::Chem::smilesTo3D(smiles, *model);
+    EXPECT_TRUE(first.ok() || !first.error.empty());
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < 30; ++i)
+        (void)KV::Chem::smilesTo3D(smiles, *model);
+    EXPECT_LT(mallinfo2().uordblks, before + 64 * 1024) << "bytes kept by 30 builds";
+}
+
 // What Korvane does not keep (aliases, atom lists, groups, collections) is passed over; charges
 // and isotopes are read, also from V3000 lines that go on in the next line.
 TEST(FormatsFaithful, MdlPropertiesKorvaneKeepsAreReadTheOthersPassedOver) {
