@@ -325,13 +325,13 @@ std::string CommandLine::usage() const {
     return out.str();
 }
 
-std::optional<int> CommandLine::answer(std::ostream& err) const {
+std::optional<int> CommandLine::answer(std::ostream& out, std::ostream& err) const {
     if (!error.empty()) {
         err << error << '\n' << usage() << std::flush;
         return STATUS_USAGE;
     }
     if (help) {
-        err << usage() << std::flush;
+        out << usage() << std::flush;
         return 0;
     }
     if (version) {

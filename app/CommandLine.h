@@ -43,7 +43,8 @@ class CommandLine {
     // The usage text, one option a line, ending with a line feed.
     std::string usage() const;
 
-    // Answers help, version and errors on `err` (where the toolkit would write them) and
-    // returns the exit status; nothing when the program should go on.
-    std::optional<int> answer(std::ostream& err) const;
+    // Answers help on `out`, version and errors on `err`, and returns the exit status; nothing
+    // when the program should go on. Help is output asked for, so it goes where output goes and
+    // can be paged or searched; the version keeps its long-standing place.
+    std::optional<int> answer(std::ostream& out, std::ostream& err) const;
 };

@@ -45,7 +45,7 @@ int convertFiles(const CommandLine& line) {
 int main(int argc, char** argv) {
     // The one reading of the command line. Help, version and converting work without a display.
     const CommandLine line = CommandLine::parse(argc, argv);
-    if (const std::optional<int> status = line.answer(std::cerr)) {
+    if (const std::optional<int> status = line.answer(std::cout, std::cerr)) {
         return *status;
     }
     if (line.convert) {

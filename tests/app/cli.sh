@@ -10,7 +10,8 @@ trap 'rm -rf "$work"' EXIT
 # Never touch the real user's settings.
 HOME=$work/home
 XDG_CONFIG_HOME=$work/home/.config
-export HOME XDG_CONFIG_HOME
+XDG_DATA_HOME=$work/home/.local/share
+export HOME XDG_CONFIG_HOME XDG_DATA_HOME
 mkdir -p "$HOME"
 
 failures=0
@@ -61,22 +62,22 @@ done
 run_headless "$exe" --version somefile.kv
 [ "$status" -eq 0 ] && [ "$err" = "Korvane $version" ] || fail "version with a file: $status '$err'"
 
-# ---- help: usage listing every option and the optional, repeatable input file; the same text
-# with and without a display ----
+# ---- help: usage listing every option and the optional, repeatable input file, on standard
+# output with status 0 (so it can be paged); the same text with and without a display ----
 run "$exe" --help
-usage_with_display=$err
+usage_with_display=$out
 for runner in run run_headless; do
     for switch in -h --help; do
         $runner "$exe" "$switch"
         [ "$status" -eq 0 ] || fail "$runner $switch: status $status"
-        [ -z "$out" ] || fail "$runner $switch: stdout '$out'"
-        [ "$err" = "$usage_with_display" ] || fail "$runner $switch: usage differs: $err"
+        [ -z "$err" ] || fail "$runner $switch: stderr '$err'"
+        [ "$out" = "$usage_with_display" ] || fail "$runner $switch: usage differs: $out"
         for word in "Usage: korvane " "-h, --help" "Print usage." "-v, --version" "Print version." \
             "[input file...]" "--convert INPUT OUTPUT" "--charge N" "--multiplicity M" \
             "--keywords TEXT" "--clean"; do
-            case "$err" in
+            case "$out" in
             *"$word"*) ;;
-            *) fail "$runner $switch usage lacks '$word': $err" ;;
+            *) fail "$runner $switch usage lacks '$word': $out" ;;
             esac
         done
     done
