@@ -2,8 +2,14 @@
 // window. A new action is one entry here, its place in a layout, and its handler.
 #include "ui/Actions.h"
 
+#include <algorithm>
+#include <memory>
+
 #include <wx/aboutdlg.h>
+#include <wx/accel.h>
 #include <wx/event.h>
+#include <wx/menu.h>
+#include <wx/stockitem.h>
 
 #include "EmbeddedImages.h"
 #include "interaction/VulkanCanvas.h"
@@ -103,7 +109,8 @@ const std::vector<Action>& actions() {
              .name = F::LABEL_EDIT_REDO,
              .handler = [](F& f, E&) { f.redo(); },
              .stockLabel = true,
-             .toolHelp = F::HELP_EDIT_REDO});
+             .toolHelp = F::HELP_EDIT_REDO,
+             .alsoKey = "Ctrl+Shift+Z"});
         add({.id = wxID_CUT,
              .name = "Cut",
              .handler =
@@ -418,7 +425,26 @@ const std::vector<ToolLayout>& toolLayout() {
     return layout;
 }
 
-std::vector<ControlRow> controlRows() {
+std::string actionKeys(const Action& action, const wxMenuBar* menus) {
+    std::string key = action.key;
+    if (key.empty() && action.stockLabel) {
+        // Stock items carry the toolkit's key for their identifier.
+        const wxMenuItem* item = menus ? menus->FindItem(action.id) : nullptr;
+        const std::unique_ptr<wxAcceleratorEntry> stock(
+            item ? item->GetAccel()
+                 : wxAcceleratorEntry::Create(wxGetStockLabel(
+                       action.id, wxSTOCK_WITH_MNEMONIC | wxSTOCK_WITH_ACCELERATOR)));
+        if (stock && stock->IsOk()) {
+            key = stock->ToString().utf8_string();
+        }
+    }
+    if (key.empty()) {
+        return action.alsoKey;
+    }
+    return action.alsoKey.empty() ? key : key + "\n(or " + action.alsoKey + ")";
+}
+
+std::vector<ControlRow> controlRows(const wxMenuBar* menus) {
     // LMB, MMB and RMB are the left, middle and right mouse buttons.
     std::vector<ControlRow> rows = {
         {"Add/Select", "LMB click"},
@@ -429,12 +455,36 @@ std::vector<ControlRow> controlRows() {
         {"Zoom", "Wheel"},
         {"Select bonded", "Double click"},
     };
-    // The actions on the drawing chosen with a key of their own.
-    for (int id : std::initializer_list<int>{ID_SELECT_FREEFORM, ID_TOOL_HYDROGENATE,
-                                             ID_TOOL_SCREENSHOT, ID_TOOL_CENTER, ID_TOOL_SHAPING,
-                                             ID_EDIT_CHARGE_UP, ID_EDIT_CHARGE_DOWN}) {
+    // The long-standing actions on the drawing chosen with a bare key, and the charge keys.
+    const std::vector<int> first = {ID_SELECT_FREEFORM, ID_TOOL_HYDROGENATE, ID_TOOL_SCREENSHOT,
+                                    ID_TOOL_CENTER,     ID_TOOL_SHAPING,     ID_EDIT_CHARGE_UP,
+                                    ID_EDIT_CHARGE_DOWN};
+    for (int id : first) {
         if (const Action* action = findAction(id)) {
             rows.push_back({action->name, action->key});
+        }
+    }
+    // What the mouse does beyond the rows above, on the drawing and in the elements window.
+    const std::vector<ControlRow> mouse = {
+        {"Bond, raise order", "LMB click on a\nsecond atom"},
+        {"Move atoms", "LMB drag on an atom"},
+        {"Toggle atom in selection", "Ctrl+LMB click"},
+        {"Add to selection", "Shift+LMB drag"},
+        {"Remove from selection", "Ctrl+LMB drag"},
+        {"Change selected atoms", "Ctrl+click an element"},
+        {"Periodic table", "RMB click in Elements"},
+    };
+    rows.insert(rows.end(), mouse.begin(), mouse.end());
+    // Every other action that has a key, in the order of the table, so none is left out.
+    for (const Action& action : actions()) {
+        // Delete has its row above.
+        if (action.id == ID_EDIT_DELETE ||
+            std::find(first.begin(), first.end(), action.id) != first.end()) {
+            continue;
+        }
+        const std::string keys = actionKeys(action, menus);
+        if (!keys.empty()) {
+            rows.push_back({action.name, keys});
         }
     }
     return rows;

@@ -10,6 +10,7 @@
 
 class Frame;
 class wxCommandEvent;
+class wxMenuBar;
 
 struct Action {
     int id = 0;
@@ -29,6 +30,9 @@ struct Action {
     bool mnemonic = false;
     // Status-bar help of its tool when that differs from the menu item's.
     std::string toolHelp;
+    // A second key that chooses it as well, in the same notation; empty: none. Menus show one
+    // key only, so the controls window lists this one.
+    std::string alsoKey;
 
     // The menu item's label: name with mnemonic marker and key; empty for a stock label.
     std::string menuLabel() const;
@@ -67,5 +71,11 @@ const Action* findAction(int id);
 const std::vector<MenuLayout>& menuLayout();
 // The toolbar, left to right.
 const std::vector<ToolLayout>& toolLayout();
-// The rows of the controls window: the mouse controls, then the actions chosen by a bare key.
-std::vector<ControlRow> controlRows();
+// The rows of the controls window: the long-standing mouse controls and actions chosen by a bare
+// key, the charge keys, the further mouse controls, then every other action that has a key.
+// A stock item's key is read from `menus` when given (the key the toolkit really put there),
+// otherwise from its stock label.
+std::vector<ControlRow> controlRows(const wxMenuBar* menus = nullptr);
+// The key that chooses an action, as the menu shows it ("Ctrl+N", "Del"), with its second key
+// when it has one ("Ctrl+Y\n(or Ctrl+Shift+Z)"); empty for an action without a key.
+std::string actionKeys(const Action& action, const wxMenuBar* menus = nullptr);

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <wx/frame.h>
+
 #include "ui/Actions.h"
 #include "ui/ElementsWindow.h"
 #include "ui/ToolWindowLayout.h"
@@ -13,7 +15,9 @@ ControlsWindow::ControlsWindow(wxWindow* parent, int id, const wxString& title)
     grid->SetCellHighlightPenWidth(0);
     grid->SetCellHighlightROPenWidth(0);
 
-    const std::vector<ControlRow> controls = controlRows();
+    // The main window's menus tell the keys the toolkit gave its stock items.
+    auto* frame = dynamic_cast<wxFrame*>(parent);
+    const std::vector<ControlRow> controls = controlRows(frame ? frame->GetMenuBar() : nullptr);
     grid->CreateGrid(static_cast<int>(controls.size()), 2, wxGrid::wxGridSelectCells);
     for (size_t i = 0; i < controls.size(); ++i) {
         grid->SetCellValue(static_cast<int>(i), 0, wxString::FromUTF8(controls[i].action));

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 
+#include <gtk/gtk.h>
+
+#include <wx/accel.h>
 #include <wx/artprov.h>
 #include <wx/config.h>
 #include <wx/fileconf.h>
@@ -21,6 +24,7 @@
 #include "ui/FatalError.h"
 #include "ui/FrameCalculation.h"
 #include "ui/FrameChemistry.h"
+#include "ui/FrameRecovery.h"
 #include "ui/FrameSettings.h"
 #include "ui/Preferences.h"
 #include "ui/ResultsWindow.h"
@@ -189,9 +193,13 @@ Frame::Frame() : wxFrame(nullptr, wxID_ANY, "New - Korvane") {
         refreshActions();
         event.Skip();
     });
+    // Last: it watches the finished window's document.
+    recovery = std::make_unique<RecoveryKeeper>(*this);
 }
 
 Frame::~Frame() {
+    // Its writer holds a copy of the molecule, nothing of ours; it is waited for.
+    recovery.reset();
     // Chemistry work is joined before the model, the history or the window go away.
     calculation.reset();
     chemistry.reset();
@@ -238,6 +246,25 @@ void Frame::buildMenus() {
                     layout.stockTitle != 0 ? wxGetStockLabel(layout.stockTitle) : wx(layout.title));
     }
     SetMenuBar(bar);
+    // Second keys of actions, which a menu item does not show. They are keys of the menu item
+    // itself, so they work wherever its shown key works and the toolkit prefers them to a key
+    // they contain (Ctrl+Shift+Z is not taken for Ctrl+Z).
+    for (const Action& action : actions()) {
+        wxAcceleratorEntry key;
+        wxMenu* menu = nullptr;
+        wxMenuItem* item = action.alsoKey.empty() ? nullptr : bar->FindItem(action.id, &menu);
+        if (!item || !menu || !key.FromString(wx(action.alsoKey)) || key.GetKeyCode() > 0x7f) {
+            continue;
+        }
+        const int flags = key.GetFlags();
+        const GdkModifierType modifiers =
+            static_cast<GdkModifierType>(((flags & wxACCEL_CTRL) ? GDK_CONTROL_MASK : 0) |
+                                         ((flags & wxACCEL_SHIFT) ? GDK_SHIFT_MASK : 0) |
+                                         ((flags & wxACCEL_ALT) ? GDK_MOD1_MASK : 0));
+        gtk_widget_add_accelerator(item->GetMenuItem(), "activate", menu->m_accel,
+                                   gdk_unicode_to_keyval(wxTolower(key.GetKeyCode())), modifiers,
+                                   GtkAccelFlags(0));
+    }
     refreshActions();
 }
 

@@ -22,6 +22,7 @@ class VulkanCanvas;
 class Preferences;
 class FrameChemistry;
 class FrameCalculation;
+class RecoveryKeeper;
 
 namespace KV {
 class Shaping;
@@ -162,6 +163,9 @@ class Frame : public wxFrame, public CanvasHost {
     std::unique_ptr<FrameChemistry> chemistry;
     // The Calculate menu: calculations by outside programs (FrameCalculation.cpp).
     std::unique_ptr<FrameCalculation> calculation;
+    // Keeps unsaved work in a recovery file and offers back that of a session that did not end
+    // normally (FrameRecovery.cpp); null until the window is built.
+    std::unique_ptr<RecoveryKeeper> recovery;
 
     Frame();
     ~Frame() override;
@@ -179,6 +183,8 @@ class Frame : public wxFrame, public CanvasHost {
     // ---- actions ----
     std::string getFilename(std::string path);
     void processBadFileStatus(std::string path, KV::FileStatus status);
+    // The same with the reader's reason (a sentence) below the message; none when it is empty.
+    void processBadFileStatus(std::string path, KV::FileStatus status, const std::string& reason);
     void loadFile(std::string path, bool storeIt);
     std::string readToString(std::string path);
     // Advances an active tutorial and refreshes its window.
@@ -254,6 +260,9 @@ class Frame : public wxFrame, public CanvasHost {
     // Asks whether to save unsaved changes before they are closed; false when the user keeps
     // the window (Cancel, or a save that did not happen).
     bool confirmClose();
+    // The same question before New or Open would replace the molecule; its second button reads
+    // "Discard". False when the user keeps the molecule.
+    bool confirmDiscard();
     // Puts a file that was opened or saved at the top of File > Open Recent.
     void rememberFile(const std::string& path);
     // Opens a molecule file as File > Open does (recent files, dropped files).
@@ -291,6 +300,10 @@ class Frame : public wxFrame, public CanvasHost {
     std::unique_ptr<wxCommandProcessor> createHistory();
     // A successful edit that did not enter the history (nothing undoes it).
     bool changedOutsideHistory = false;
+    // File > Exit has asked about unsaved changes, so its forced close is a normal end.
+    bool closeConfirmed = false;
+    // Asks whether to save unsaved changes; `discardLabel` is the second button's label.
+    bool askToSave(const std::string& discardLabel);
     void addRecentMenu(wxMenu* file);
     void acceptDroppedFiles();
     void copySelection(bool cut);

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include <wx/aboutdlg.h>
 #include <wx/clipbrd.h>
@@ -20,9 +21,11 @@
 #include "interaction/VulkanCanvas.h"
 #include "io/Registry.h"
 #include "shaping/Shaping.h"
+#include "ui/FileFolder.h"
 #include "ui/Frame.h"
 #include "ui/FrameCalculation.h"
 #include "ui/FrameChemistry.h"
+#include "ui/FrameRecovery.h"
 #include "ui/FrameSettings.h"
 #include "ui/Preferences.h"
 #include "ui/TextDialog.h"
@@ -47,7 +50,7 @@ wxString wx(const std::string& text) {
 // Path chosen in a modal file dialog; empty when it was cancelled.
 std::string chooseFile(wxWindow* parent, const std::string& message, const std::string& name,
                        const std::string& filter, long style) {
-    wxFileDialog dialog(parent, wx(message), "", wx(name), wx(filter), style);
+    wxFileDialog dialog(parent, wx(message), lastFileFolder(), wx(name), wx(filter), style);
     if (dialog.ShowModal() != wxID_OK) {
         return {};
     }
@@ -57,6 +60,7 @@ std::string chooseFile(wxWindow* parent, const std::string& message, const std::
     if (path.empty() && !dialog.GetFilename().empty()) {
         path = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
     }
+    rememberFileFolder(path.utf8_string());
     return path.utf8_string();
 }
 
@@ -70,6 +74,11 @@ std::string Frame::getFilename(std::string path) {
 }
 
 void Frame::processBadFileStatus(std::string path, KV::FileStatus status) {
+    processBadFileStatus(std::move(path), status, "");
+}
+
+void Frame::processBadFileStatus(std::string path, KV::FileStatus status,
+                                 const std::string& reason) {
     std::string message;
     switch (status) {
     case KV::FileStatus::CannotOpen:
@@ -90,6 +99,9 @@ void Frame::processBadFileStatus(std::string path, KV::FileStatus status) {
         break;
     default:
         return;
+    }
+    if (!reason.empty()) {
+        message += "\n\n" + reason;
     }
     wxMessageBox(wx(message), "Error", wxOK | wxICON_ERROR, this);
 }
@@ -127,6 +139,9 @@ bool Frame::saveAs() {
 }
 
 void Frame::newMolecule() {
+    if (!confirmDiscard()) {
+        return;
+    }
     if (submit(new NewCommand(model), true)) {
         canvas->resetView();
         canvas->Refresh(false);
@@ -138,6 +153,9 @@ void Frame::newMolecule() {
 }
 
 void Frame::openMolecule() {
+    if (!confirmDiscard()) {
+        return;
+    }
     const std::string path = chooseFile(this, "Open", "", KV::IO::readFilter(), wxFD_OPEN);
     if (!path.empty()) {
         loadFile(path, true);
@@ -156,6 +174,7 @@ void Frame::save() {
 void Frame::exit() {
     // The forced close cannot be refused, so unsaved changes are asked about first.
     if (confirmClose()) {
+        closeConfirmed = true;
         Close(true);
     }
 }
@@ -433,6 +452,11 @@ void Frame::OnClose(wxCloseEvent& event) {
     if (event.CanVeto() && !confirmClose()) {
         event.Veto();
         return;
+    }
+    // The user has decided about unsaved changes, or there are none: the recovery file goes. A
+    // close that cannot be refused and was not asked about (the session ending) keeps it.
+    if (recovery && (event.CanVeto() || closeConfirmed || !isModified())) {
+        recovery->closed();
     }
     if (shaping->isRunning()) {
         shaping->toggle();

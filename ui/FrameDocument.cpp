@@ -11,6 +11,8 @@
 #include "interaction/VulkanCanvas.h"
 #include "shaping/Shaping.h"
 #include "ui/Frame.h"
+#include "ui/FrameChemistry.h"
+#include "ui/FrameRecovery.h"
 
 namespace {
 
@@ -142,16 +144,32 @@ void Frame::refreshTitle() {
     if (GetTitle() != title) {
         SetTitle(title);
     }
+    // Every change of the document passes here, so the recovery file follows it.
+    if (recovery) {
+        recovery->changed();
+    }
 }
 
 bool Frame::confirmClose() {
+    return askToSave("Close &without saving");
+}
+
+bool Frame::confirmDiscard() {
+    return askToSave("&Discard");
+}
+
+bool Frame::askToSave(const std::string& discardLabel) {
+    // A running clean-up enters the history first, so the question knows of its changes.
+    if (chemistry) {
+        chemistry->stopCleanUp();
+    }
     if (!isModified()) {
         return true;
     }
     wxMessageDialog question(this,
                              wx("Save changes to " + getFilename(filename) + " before closing?"),
                              "Korvane", wxYES_NO | wxCANCEL | wxYES_DEFAULT | wxICON_QUESTION);
-    question.SetYesNoCancelLabels("&Save", "Close &without saving", "&Cancel");
+    question.SetYesNoCancelLabels("&Save", wx(discardLabel), "&Cancel");
     switch (question.ShowModal()) {
     case wxID_YES:
         // The file gets the positions shaping has reached, and the run enters the history.
@@ -196,7 +214,9 @@ void Frame::rememberFile(const std::string& path) {
 }
 
 void Frame::openFile(const std::string& path) {
-    loadFile(path, true);
+    if (confirmDiscard()) {
+        loadFile(path, true);
+    }
 }
 
 void Frame::OnRecent(wxCommandEvent& event) {

@@ -14,6 +14,7 @@
 #include "model/Snapshot.h"
 #include "ui/ConstraintsWindow.h"
 #include "ui/ExportDialog.h"
+#include "ui/FileFolder.h"
 #include "ui/Frame.h"
 #include "ui/FrameChemistry.h"
 #include "ui/ResultsWindow.h"
@@ -34,6 +35,22 @@ std::string sentence(std::string text) {
     return text;
 }
 
+// What the reader said beyond the box's own words, as the converter prints it: for a Korvane file
+// that is not valid, the line and what was wrong with it, when the reader knows.
+std::string reasonBelow(const KV::IO::ReadResult& result) {
+    const std::string plain = "it is not a valid Korvane file";
+    if (result.status == KV::FileStatus::Invalid && result.error.rfind(plain, 0) == 0) {
+        std::string detail = result.error.substr(plain.size());
+        // " (line 4: unknown element "Xq")" -> "line 4: unknown element "Xq""
+        if (detail.size() > 3 && detail.compare(0, 2, " (") == 0 && detail.back() == ')')
+            return detail.substr(2, detail.size() - 3);
+        return {};
+    }
+    // A file that cannot be opened at all, a newer file and one over the limits keep their
+    // long-standing messages, which say the reason already.
+    return {};
+}
+
 } // namespace
 
 // A file of any format Korvane reads; one that no format claims is taken for Korvane's own, whose
@@ -51,7 +68,7 @@ static KV::IO::ReadResult readFile(Frame& frame, const std::string& path, bool& 
         wxMessageBox(wx("Cannot read this file:\n\n" + path + "\n\n" + sentence(result.error)),
                      "Error", wxOK | wxICON_ERROR, &frame);
     else
-        frame.processBadFileStatus(path, result.status);
+        frame.processBadFileStatus(path, result.status, sentence(reasonBelow(result)));
     return result;
 }
 
@@ -120,7 +137,8 @@ void Frame::exportMolecule() {
     const std::string base =
         filename.empty() ? "Untitled" : wxFileName(wx(filename)).GetName().utf8_string();
 
-    wxFileDialog dialog(this, "Export", "", wx(base + "." + formats[size_t(index)]->extensions[0]),
+    wxFileDialog dialog(this, "Export", lastFileFolder(),
+                        wx(base + "." + formats[size_t(index)]->extensions[0]),
                         wx(KV::IO::writeFilter()), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     dialog.SetFilterIndex(index);
     if (dialog.ShowModal() != wxID_OK)
@@ -131,6 +149,7 @@ void Frame::exportMolecule() {
     std::string path = chosen.utf8_string();
     if (path.empty())
         return;
+    rememberFileFolder(path);
 
     // The extension decides; a name without a known one gets the chosen filter's.
     const KV::IO::Format* format = KV::IO::formatForPath(path);

@@ -5,6 +5,7 @@
 #include <wx/menu.h>
 
 #include "ui/Frame.h"
+#include "ui/FrameRecovery.h"
 #include "ui/FrameSettings.h"
 
 void Frame::OnShow(wxShowEvent& event) {
@@ -48,9 +49,20 @@ void Frame::OnShow(wxShowEvent& event) {
         }
     }
 
-    // Loaded once the window is on screen, and outside the undo history.
+    // Once the window is on screen: the molecule a session that did not end normally left
+    // behind is offered back first; then the file is loaded, outside the undo history, unless
+    // a recovered molecule took its place.
     const std::string file = fileToLoad;
-    if (!file.empty()) {
-        CallAfter([this, file] { loadFile(file, false); });
-    }
+    CallAfter([this, file] {
+        const bool recovered = recovery && recovery->offer();
+        if (file.empty()) {
+            return;
+        }
+        if (recovered) {
+            setStatus("Recovered the molecule that was not saved; did not open " +
+                      getFilename(file));
+        } else {
+            loadFile(file, false);
+        }
+    });
 }

@@ -404,15 +404,18 @@ TEST_F(FrameDocument, DroppedFileOpensAsOpenWould) {
     EXPECT_EQ(f->model->atoms.size(), 9u);
     EXPECT_EQ(title(), "ethanol.kv - Korvane");
     EXPECT_EQ(statusText(), "Loaded ethanol.kv");
-    EXPECT_TRUE(seenDialogs().empty()); // as File > Open: no question, the open can be undone
+    // As File > Open: the unsaved atom is asked about first (and discarded here).
+    ASSERT_EQ(seenDialogs().size(), 1u);
+    EXPECT_EQ(seenDialogs()[0].message, "Save changes to Untitled.kv before closing?");
     command(wxID_UNDO);
     EXPECT_EQ(f->model->atoms.size(), 1u);
 
     // A file that is no molecule is reported and changes nothing.
     const std::string bad = tempDir() + "/dropped-garbage.kv";
     writeFile(bad, "not a molecule\n");
+    clearDialogs();
     EXPECT_TRUE(drop(f, {bad}));
-    ASSERT_EQ(seenDialogs().size(), 1u);
-    EXPECT_EQ(seenDialogs()[0].message, "This file is not a valid KV file:\n\n" + bad);
+    ASSERT_EQ(seenDialogs().size(), 2u);
+    EXPECT_EQ(seenDialogs()[1].message, "This file is not a valid KV file:\n\n" + bad);
     EXPECT_EQ(f->model->atoms.size(), 1u);
 }

@@ -371,6 +371,8 @@ int main(int argc, char** argv) {
     kvtest::scratch = tmpl;
     setenv("HOME", tmpl.c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
+    // Recovery files live under the data home: each test process keeps its own.
+    unsetenv("XDG_DATA_HOME");
 
     wxSetAssertHandler(nullptr);
     wxLog::SetLogLevel(wxLOG_Info);
