@@ -7,10 +7,6 @@
 #include "chem/Smiles.h"
 #include "scratch.h"
 
-// RDKit is not built for the sanitizers; what it keeps at exit is not ours to report.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libRDKit\n";
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const KV::Settings settings = kvfuzz::limits(64, 64);

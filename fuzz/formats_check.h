@@ -13,10 +13,6 @@
 #include "io/Registry.h"
 #include "scratch.h"
 
-// RDKit is not built for the sanitizers; what it keeps at exit is not ours to report.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libRDKit\n";
-}
 
 namespace kvfuzz {
 
