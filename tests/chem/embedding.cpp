@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "chem/Bridge.h"
+#include "chem/Conformers.h"
 #include "chem/Embedding.h"
 #include "chem/Smiles.h"
 #include "chem_support.h"
@@ -162,6 +163,17 @@ TEST_F(Embedding, AStopEndsTheWorkPromptly) {
         // Generous: the point is that the stop is not left until the end.
         EXPECT_LT(seconds, 2.5) << c.smiles.size();
     }
+}
+
+// A conformer search embeds many times over: it is refused past the size distance geometry is
+// used for, at once and with the reason.
+TEST_F(Embedding, AConformerSearchIsRefusedPastTheDistanceGeometrySize) {
+    const KV::Chem::Built built = KV::Chem::smilesTo3D(chain(130), model);
+    ASSERT_TRUE(built.ok()) << built.error;
+    const KV::Chem::ConformerSearch search = KV::Chem::searchConformers(built.fragment);
+    EXPECT_TRUE(search.conformers.empty());
+    EXPECT_EQ(search.error, "the molecule has 130 heavy atoms; conformers are searched for "
+                            "molecules of at most 120");
 }
 
 // The converter builds a long chain from its string, and refuses one past the limit with the
