@@ -1,5 +1,6 @@
 // Files of other programs in the main window: opening, inserting, Save after opening one, and
 // File > Export with the quantum-chemistry dialog.
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <wx/textctrl.h>
 
 #include "gui/support/GuiTest.h"
+#include "io/Registry.h"
 #include "ui/Events.h"
 #include "ui/ExportDialog.h"
 #include "ui/Frame.h"
@@ -135,7 +137,13 @@ TEST_F(FrameFormats, ExportWritesTheChosenFormatAndRemembersQuantumOptions) {
     answerNext([&](wxDialog& dialog) {
         auto& files = static_cast<wxFileDialog&>(dialog);
         files.SetPath(wxString::FromUTF8(bare));
-        files.SetFilterIndex(4); // the fifth writable format
+        // The XYZ entry among the writable formats.
+        const auto writable = KV::IO::writeFilterFormats();
+        files.SetFilterIndex(int(std::find_if(writable.begin(), writable.end(),
+                                              [](const KV::IO::Format* format) {
+                                                  return format->id == "xyz";
+                                              }) -
+                                 writable.begin()));
         return wxID_OK;
     });
     command(ID_FILE_EXPORT);
