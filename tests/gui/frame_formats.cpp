@@ -139,11 +139,10 @@ TEST_F(FrameFormats, ExportWritesTheChosenFormatAndRemembersQuantumOptions) {
         files.SetPath(wxString::FromUTF8(bare));
         // The XYZ entry among the writable formats.
         const auto writable = KV::IO::writeFilterFormats();
-        files.SetFilterIndex(int(std::find_if(writable.begin(), writable.end(),
-                                              [](const KV::IO::Format* format) {
-                                                  return format->id == "xyz";
-                                              }) -
-                                 writable.begin()));
+        files.SetFilterIndex(
+            int(std::find_if(writable.begin(), writable.end(),
+                             [](const KV::IO::Format* format) { return format->id == "xyz"; }) -
+                writable.begin()));
         return wxID_OK;
     });
     command(ID_FILE_EXPORT);
