@@ -393,35 +393,94 @@ std::optional<IO::ReadResult> Reader::kekulise() {
     using Vertex = boost::graph_traits<Graph>::vertex_descriptor;
     const Vertex none = boost::graph_traits<Graph>::null_vertex();
     std::vector<Vertex> mate(atomOf.size(), none);
-    auto graphOf = [&](size_t vertices) {
-        Graph g(vertices);
-        for (const RawBond& b : bonds_) {
-            if (b.kind != Kind::Aromatic)
-                continue;
-            const int32_t x = vertex[b.from], y = vertex[b.to];
-            if (x >= 0 && y >= 0 && size_t(x) < vertices && size_t(y) < vertices)
-                boost::add_edge(Vertex(x), Vertex(y), g);
-        }
-        return g;
+    // The aromatic bonds between vertices, by the aromatic system (connected part) they lie in.
+    std::vector<size_t> part(atomOf.size());
+    for (size_t v = 0; v < part.size(); ++v)
+        part[v] = v;
+    auto root = [&](size_t v) {
+        while (part[v] != v)
+            v = part[v] = part[part[v]];
+        return v;
     };
-    {
-        Graph g = graphOf(required);
-        if (required > 0)
-            boost::edmonds_maximum_cardinality_matching(g, mate.data());
+    std::vector<std::pair<Vertex, Vertex>> edges;
+    for (const RawBond& b : bonds_) {
+        const int32_t x = vertex[b.from], y = vertex[b.to];
+        if (b.kind == Kind::Aromatic && x >= 0 && y >= 0) {
+            edges.emplace_back(Vertex(x), Vertex(y));
+            part[root(size_t(x))] = root(size_t(y));
+        }
     }
+    std::unordered_map<size_t, std::vector<std::pair<Vertex, Vertex>>> edgesOf;
+    for (const auto& e : edges)
+        edgesOf[root(e.first)].push_back(e);
+    std::unordered_map<size_t, std::vector<size_t>> requiredOf;
+    for (size_t v = 0; v < required; ++v)
+        requiredOf[root(v)].push_back(v);
+    // The matching over the vertices marked `in` that the edges join, from the matching `m` as it
+    // stands; the graph holds those vertices alone, so a try costs the size of its system.
+    std::vector<bool> in(atomOf.size(), false);
+    std::vector<Vertex> local(atomOf.size(), none);
+    auto match = [&](std::vector<Vertex>& m, const std::vector<std::pair<Vertex, Vertex>>& over) {
+        std::vector<Vertex> global;
+        auto localOf = [&](Vertex v) {
+            if (local[v] == none) {
+                local[v] = global.size();
+                global.push_back(v);
+            }
+            return local[v];
+        };
+        std::vector<std::pair<Vertex, Vertex>> kept;
+        for (const auto& [x, y] : over)
+            if (in[x] && in[y])
+                kept.emplace_back(localOf(x), localOf(y));
+        Graph g(global.size());
+        for (const auto& [x, y] : kept)
+            boost::add_edge(x, y, g);
+        std::vector<Vertex> lm(global.size(), none);
+        for (size_t k = 0; k < global.size(); ++k)
+            if (m[global[k]] != none)
+                lm[k] = local[m[global[k]]];
+        boost::matching<Graph, Vertex*, boost::property_map<Graph, boost::vertex_index_t>::type,
+                        boost::edmonds_augmenting_path_finder, KeepMatching,
+                        boost::no_matching_verifier>(g, lm.data(), get(boost::vertex_index, g));
+        for (size_t k = 0; k < global.size(); ++k)
+            m[global[k]] = lm[k] == none ? none : global[lm[k]];
+        for (Vertex v : global)
+            local[v] = none;
+    };
+    std::fill(in.begin(), in.begin() + std::ptrdiff_t(required), true);
+    if (required > 0)
+        match(mate, edges);
+    auto missingIn = [&](const std::vector<Vertex>& m, size_t system) {
+        size_t n = 0;
+        for (size_t v : requiredOf[system])
+            n += m[v] == none;
+        return n;
+    };
     auto unmatched = [&] {
         for (size_t v = 0; v < required; ++v)
             if (mate[v] == none)
                 return v;
         return required;
     };
-    if (unmatched() < required && atomOf.size() > required) {
-        // Augmenting paths keep every matched vertex matched: the required atoms matched so far
-        // stay so, and the others may now reach an atom that can take a charge.
-        Graph g = graphOf(atomOf.size());
-        boost::matching<Graph, Vertex*, boost::property_map<Graph, boost::vertex_index_t>::type,
-                        boost::edmonds_augmenting_path_finder, KeepMatching,
-                        boost::no_matching_verifier>(g, mate.data(), get(boost::vertex_index, g));
+    // Where atoms that need a double bond are left without one, the atoms that could take one
+    // (and a charge with it) are tried one at a time: an augmenting path from such an atom always
+    // ends at an atom that needed the double bond, so no charge is given that does not help.
+    // Augmenting paths keep matched atoms matched. A few thousand tries at most.
+    size_t tries = 0;
+    for (size_t o = required; o < atomOf.size() && unmatched() < required && tries < 4096; ++o) {
+        const size_t system = root(o);
+        const size_t missing = missingIn(mate, system);
+        if (missing == 0)
+            continue;
+        ++tries;
+        in[o] = true;
+        std::vector<Vertex> trial = mate;
+        match(trial, edgesOf[system]);
+        if (missingIn(trial, system) < missing)
+            mate = std::move(trial);
+        else
+            in[o] = false;
     }
     if (size_t v = unmatched(); v < required) {
         const RawAtom& a = atoms_[atomOf[v]];
