@@ -14,6 +14,7 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
+#include "render/Camera.h"
 #include "render/VulkanEngine.h"
 
 wxDEFINE_EVENT(EVT_CANVAS_SIZE, wxCommandEvent);
@@ -108,6 +109,22 @@ glm::vec3 VulkanCanvas::modelPointAt(glm::vec2 point) const {
 
 glm::vec3 VulkanCanvas::modelDisplacement(glm::vec2 delta) const {
     return engine->getDisplacement(toDevice(delta));
+}
+
+bool VulkanCanvas::showsInArea(const std::vector<glm::vec3>& points, const wxRect& area,
+                               float margin) const {
+    const Camera camera = engine->camera();
+    const glm::vec2 low = camera.getPosInCameraPlane(
+        toDevice({float(area.GetLeft()), float(area.GetTop() + area.GetHeight())}));
+    const glm::vec2 high = camera.getPosInCameraPlane(
+        toDevice({float(area.GetLeft() + area.GetWidth()), float(area.GetTop())}));
+    for (const glm::vec3& p : points) {
+        const glm::vec3 q = camera.getPositionInCameraSpace(p);
+        if (q.x - margin < low.x || q.x + margin > high.x || q.y - margin < low.y ||
+            q.y + margin > high.y)
+            return false;
+    }
+    return true;
 }
 
 void VulkanCanvas::fitViewIfOutside() {

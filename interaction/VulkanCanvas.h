@@ -39,6 +39,9 @@ class VulkanCanvas : public wxPanel {
     // the panel.
     glm::vec3 modelPointAt(glm::vec2 point) const;
     glm::vec3 modelDisplacement(glm::vec2 delta) const;
+    // Whether every point (of the molecule's space), with `margin` around it, is drawn inside a
+    // part of the panel (the toolkit's pixels, relative to the panel).
+    bool showsInArea(const std::vector<glm::vec3>& points, const wxRect& area, float margin) const;
     // Fits the view when the molecule is too big for the start view and is not wholly in view
     // now; used after a file was opened or inserted.
     void fitViewIfOutside();

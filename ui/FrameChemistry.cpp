@@ -163,6 +163,12 @@ void FrameChemistry::finishInsert() {
         for (const std::string& note : result->notes)
             notes += (notes.empty() ? "" : "; ") + note;
         frame.setStatus(notes.empty() ? message : message + " (" + notes + ")");
+        // Set aside from the atoms already there, the molecule may reach beyond what is free of
+        // the view: then the view frames everything in the free part.
+        const wxRect area = visibleCanvasArea(frame.canvas, frame.windows);
+        if (!frame.canvas->showsInArea(
+                KV::takePositions(*frame.model, result->fragment.first).positions, area, 1.0f))
+            frame.canvas->fitView(area);
     }
     frame.canvas->Refresh(false);
 }

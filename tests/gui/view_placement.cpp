@@ -12,6 +12,7 @@
 #include "interaction/VulkanCanvas.h"
 #include "model/Snapshot.h"
 #include "ui/Frame.h"
+#include "ui/FrameChemistry.h"
 #include "ui/ToolWindowLayout.h"
 
 namespace {
@@ -128,6 +129,22 @@ TEST_F(ViewPlacement, AKorvaneFileKeepsThePasteOffset) {
     ASSERT_EQ(inserted.size(), asWritten.size());
     for (size_t i = 0; i < inserted.size(); ++i)
         EXPECT_EQ(inserted[i], asWritten[i] + offset) << i;
+}
+
+// Molecules set aside from the ones already there may reach beyond the free part of the view:
+// the view then frames them all in it.
+TEST_F(ViewPlacement, MoleculesSetAsideBeyondTheFreeViewAreBroughtIntoIt) {
+    showElements();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(f->chemistry->pasteText("Cn1cnc2c1c(=O)n(C)c(=O)n2C"));
+        ASSERT_TRUE(kvtest::waitFor([&] { return !f->chemistry->isBusy(); }));
+        kvtest::pump();
+    }
+    ASSERT_EQ(f->model->atoms.size(), 72u);
+    const wxRect area = visibleCanvasArea(f->canvas, f->windows);
+    EXPECT_TRUE(f->canvas->showsInArea(positions(), area, 0.5f));
+    // The whole drawing would not have held them at the start view's size.
+    EXPECT_GT(glm::distance(positions()[0], positions()[48]), 15.0f);
 }
 
 // Fit with a tool window over part of the drawing frames the molecule in the free part.
