@@ -8,6 +8,8 @@
 #include <ctime>
 #include <istream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <unordered_map>
 
@@ -20,6 +22,7 @@
 #include "Smiles.h"
 #include "io/FormatInfo.h"
 #include "model/CLocale.h"
+#include "qc/Result.h"
 
 namespace KV::Chem {
 
@@ -96,18 +99,80 @@ IO::ReadResult buildIn3D(const std::string& block, const Model& model, size_t fu
     return result;
 }
 
+// The atoms' positions of a parsed record, when its atoms are `numbers` in that order.
+std::optional<std::vector<glm::dvec3>> sameAtoms(const RDKit::ROMol& mol,
+                                                 const std::vector<int>& numbers) {
+    if (mol.getNumAtoms() != numbers.size() || mol.getNumConformers() == 0)
+        return std::nullopt;
+    std::vector<glm::dvec3> positions(numbers.size());
+    const RDKit::Conformer& conf = mol.getConformer();
+    for (unsigned i = 0; i < mol.getNumAtoms(); ++i) {
+        if (mol.getAtomWithIdx(i)->getAtomicNum() != numbers[i])
+            return std::nullopt;
+        const RDGeom::Point3D& p = conf.getAtomPos(i);
+        positions[i] = {p.x, p.y, p.z};
+    }
+    return positions;
+}
+
 IO::ReadResult readMdlStream(std::istream& in, const Model& model) {
     CLocaleScope numbers;
     LineReader lines(in);
     MdlRecord record = readMdlRecord(lines, &model);
     if (!record.ok())
         return record.refusal;
-    // The records after the first are counted as they go by, not kept.
+    std::string error;
+    auto parse = [&error](const std::string& block) {
+        return parseWithRDKit(
+            [](const std::string& b) { return RDKit::MolBlockToMol(b, false, false, true); }, block,
+            error, "MDL record");
+    };
+    auto mol = parse(record.block);
+    if (!mol)
+        return invalid(error);
+    if (mol->getNumAtoms() != record.atoms)
+        return invalid("its atom block does not match its counts line");
+    const bool drawing = isDrawing(*mol, record.program);
+    const bool implicitHydrogens = lacksHydrogens(*mol);
+    const bool build = (drawing || implicitHydrogens) && mol->getNumAtoms() <= MAX_BUILT_ATOMS;
+
+    // The records after the first: while they hold the same atoms as the first (a conformer
+    // search, a trajectory), they are kept as frames to browse; from the first that differs on,
+    // they are counted as they go by, not kept.
+    std::vector<int> atomicNumbers;
+    for (const RDKit::Atom* a : mol->atoms())
+        atomicNumbers.push_back(a->getAtomicNum());
+    auto frames = std::make_shared<QC::Result>();
+    if (auto first = sameAtoms(*mol, atomicNumbers); first && !build)
+        frames->frames.push_back({std::move(*first), record.energy});
     size_t further = 0;
-    if (record.separated) {
-        bool content = false;
+    bool keeping = !frames->frames.empty();
+    bool separated = record.separated;
+    bool content = false; // the record being counted has something in it
+    while (separated && keeping && !lines.failed()) {
+        MdlRecord next = readMdlRecord(lines, &model);
+        separated = next.separated;
+        const bool hasContent = next.atoms > 0 || !trim(next.title).empty();
+        std::optional<std::vector<glm::dvec3>> positions;
+        if (next.ok() && next.atoms == atomicNumbers.size())
+            if (auto m = parse(next.block))
+                positions = sameAtoms(*m, atomicNumbers);
+        if (positions) {
+            further += 1;
+            frames->frames.push_back({std::move(*positions), next.energy});
+            continue;
+        }
+        keeping = false;
+        if (next.ok() || separated) {
+            further += next.ok() || hasContent; // read to its end
+        } else {
+            content = hasContent; // refused part way: the rest of it is counted below
+            separated = true;
+        }
+    }
+    if (separated) {
         std::string head;
-        while (lines.skip(head)) {
+        while (!lines.failed() && lines.skip(head)) {
             if (startsWith(head, "$$$$")) {
                 further += content;
                 content = false;
@@ -119,23 +184,38 @@ IO::ReadResult readMdlStream(std::istream& in, const Model& model) {
     }
     if (lines.failed())
         return lines.failure();
+    const size_t framed = frames->frames.size() > 1 ? frames->frames.size() - 1 : 0;
+    const size_t skipped = further - std::min(further, framed);
 
-    std::string error;
-    auto mol = parseWithRDKit(
-        [](const std::string& b) { return RDKit::MolBlockToMol(b, false, false, true); },
-        record.block, error, "MDL record");
-    if (!mol)
-        return invalid(error);
-    if (mol->getNumAtoms() != record.atoms)
-        return invalid("its atom block does not match its counts line");
-    const bool drawing = isDrawing(*mol, record.program);
-    const bool implicitHydrogens = lacksHydrogens(*mol);
-    if ((drawing || implicitHydrogens) && mol->getNumAtoms() <= MAX_BUILT_ATOMS) {
+    if (build) {
         IO::ReadResult built = buildIn3D(record.block, model, further, record.title, drawing);
         if (built.ok())
             return built;
     }
-    return finishRead(std::move(mol), model, further, "record", false, record.title);
+    IO::ReadResult result =
+        finishRead(std::move(mol), model, skipped, "record", false, record.title);
+    if (result.ok() && framed > 0) {
+        frames->atomicNumbers = std::move(atomicNumbers);
+        frames->finished = true;
+        frames->title = result.title;
+        const bool energies =
+            std::all_of(frames->frames.begin(), frames->frames.end(),
+                        [](const QC::Frame& f) { return std::isfinite(f.energy); });
+        if (energies) {
+            // kcal/mol in the file, hartree in results.
+            for (QC::Frame& f : frames->frames)
+                f.energy /= 627.509474;
+            frames->method = "MMFF94";
+            frames->totalEnergy = frames->frames.front().energy;
+        } else {
+            for (QC::Frame& f : frames->frames)
+                f.energy = QC::NoValue;
+        }
+        result.notes.push_back(std::to_string(framed + 1) +
+                               " records of the same atoms can be browsed as frames");
+        result.results = std::move(frames);
+    }
+    return result;
 }
 
 // The MDL valence field: written only where a reader would otherwise add implicit hydrogens,

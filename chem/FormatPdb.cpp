@@ -1,12 +1,15 @@
 // Protein Data Bank files. Reading takes the first model through RDKit's parser (the file is
-// read line by line and the other models are counted, not kept) and the first alternate location of
+// read line by line; further models of the same atoms are kept as frames to browse, others are
+// counted) and the first alternate location of
 // each atom, keeping atom names, residues and chains; writing gives every atom its ATOM or HETATM
 // record (a plain atom HETATM in residue UNL) and every bond CONECT records.
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <unordered_map>
 
@@ -16,6 +19,7 @@
 #include "FormatSupport.h"
 #include "io/FormatInfo.h"
 #include "model/CLocale.h"
+#include "qc/Result.h"
 
 namespace KV::Chem {
 
@@ -33,16 +37,67 @@ IO::ReadResult readPdbStream(std::istream& in, const Model& model) {
     bool ended = false, counted = false;
     // Alternate locations: per atom, the one kept.
     std::unordered_map<std::string, char> altLocs;
+    // Further models of the same atoms (an ensemble, a trajectory) become frames to browse: the
+    // first model's atoms by name and residue, and the positions of the model being read.
+    std::vector<std::string> keys;
+    std::vector<std::vector<glm::dvec3>> frames;
+    std::vector<glm::dvec3> current;
+    std::unordered_map<std::string, char> currentAltLocs;
+    bool browsing = true;
+    auto key = [](const std::string& l) {
+        return std::string(l.substr(12, 4)) + std::string(l.substr(17, 10));
+    };
+    auto takeFrameAtom = [&](const std::string& l) {
+        if (l.size() < 54 || current.size() >= keys.size()) {
+            browsing = false;
+            return;
+        }
+        if (l[16] != ' ') {
+            const auto [it, fresh] = currentAltLocs.try_emplace(key(l), l[16]);
+            if (!fresh && it->second != l[16])
+                return;
+        }
+        double xyz[3];
+        for (int k = 0; k < 3; ++k) {
+            const std::string field(trim(std::string_view(l).substr(30 + 8 * size_t(k), 8)));
+            char* stop = nullptr;
+            xyz[k] = std::strtod(field.c_str(), &stop);
+            if (field.empty() || stop != field.c_str() + field.size() || !std::isfinite(xyz[k])) {
+                browsing = false;
+                return;
+            }
+        }
+        if (key(l) != keys[current.size()]) {
+            browsing = false;
+            return;
+        }
+        current.push_back({xyz[0], xyz[1], xyz[2]});
+    };
+    auto closeModel = [&] {
+        if (browsing && !current.empty()) {
+            if (current.size() == keys.size())
+                frames.push_back(std::move(current));
+            else
+                browsing = false;
+        }
+        current.clear();
+        currentAltLocs.clear();
+    };
     std::string line;
     while (lines.next(line)) {
         const bool atomRecord = startsWith(line, "ATOM  ") || startsWith(line, "HETATM");
         const bool newModel = startsWith(line, "MODEL ") || line == "MODEL";
         const bool end = startsWith(line, "ENDMDL") || line == "END" || startsWith(line, "END ");
         if (ended) {
-            if (newModel || end)
+            if (newModel || end) {
+                closeModel();
                 counted = false;
-            else if (atomRecord && !counted)
-                counted = true, ++further;
+            } else if (atomRecord) {
+                if (!counted)
+                    counted = true, ++further;
+                if (browsing)
+                    takeFrameAtom(line);
+            }
             continue;
         }
         if (newModel) {
@@ -65,6 +120,7 @@ IO::ReadResult readPdbStream(std::istream& in, const Model& model) {
             if (overLimits(++atoms, 0, model, limited))
                 return limited;
             records.push_back(line);
+            keys.push_back(line.size() >= 27 ? key(line) : std::string());
         } else if (startsWith(line, "TER")) {
             if (!records.empty() && !startsWith(records.back(), "TER"))
                 records.push_back(line);
@@ -81,6 +137,7 @@ IO::ReadResult readPdbStream(std::istream& in, const Model& model) {
     }
     if (lines.failed())
         return lines.failure();
+    closeModel();
     std::string block;
     for (const std::string& r : records) {
         block += r;
@@ -95,7 +152,32 @@ IO::ReadResult readPdbStream(std::istream& in, const Model& model) {
         error, "PDB file");
     if (!mol)
         return invalid(error);
-    IO::ReadResult result = finishRead(std::move(mol), model, further, "model", false, title);
+    std::vector<int> atomicNumbers;
+    std::vector<glm::dvec3> first;
+    if (!frames.empty() && mol->getNumAtoms() == keys.size() && mol->getNumConformers() > 0) {
+        const RDKit::Conformer& conf = mol->getConformer();
+        for (unsigned i = 0; i < mol->getNumAtoms(); ++i) {
+            atomicNumbers.push_back(mol->getAtomWithIdx(i)->getAtomicNum());
+            const RDGeom::Point3D& p = conf.getAtomPos(i);
+            first.push_back({p.x, p.y, p.z});
+        }
+    } else {
+        frames.clear();
+    }
+    IO::ReadResult result = finishRead(
+        std::move(mol), model, further - std::min(further, frames.size()), "model", false, title);
+    if (result.ok() && !frames.empty()) {
+        auto browse = std::make_shared<QC::Result>();
+        browse->atomicNumbers = std::move(atomicNumbers);
+        browse->finished = true;
+        browse->title = result.title;
+        browse->frames.push_back({std::move(first), QC::NoValue});
+        for (std::vector<glm::dvec3>& f : frames)
+            browse->frames.push_back({std::move(f), QC::NoValue});
+        result.notes.push_back(std::to_string(browse->frames.size()) +
+                               " models of the same atoms can be browsed as frames");
+        result.results = std::move(browse);
+    }
     if (result.ok() && leftOut > 0)
         result.notes.push_back(
             std::to_string(leftOut) +

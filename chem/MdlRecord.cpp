@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <unordered_map>
@@ -91,12 +92,23 @@ std::string checkPropertyLine(std::string_view line, size_t atoms, const std::st
     return {};
 }
 
-// After "M  END": the record's data items, passed over to its "$$$$" line. True when there is one.
-bool passData(LineReader& lines) {
+// After "M  END": the record's data items, passed over to its "$$$$" line (an MMFF94 energy that
+// Korvane's conformer search writes is kept). True when there is one.
+bool passData(LineReader& lines, MdlRecord& record) {
     std::string head;
-    while (lines.skip(head, 8))
+    bool energyNext = false;
+    while (lines.skip(head, 80)) {
         if (startsWith(head, "$$$$"))
             return true;
+        if (energyNext) {
+            char* end = nullptr;
+            const std::string value(trim(head));
+            const double e = std::strtod(value.c_str(), &end);
+            if (!value.empty() && end == value.c_str() + value.size() && std::isfinite(e))
+                record.energy = e;
+        }
+        energyNext = startsWith(head, ">") && head.find("<MMFF94_ENERGY>") != std::string::npos;
+    }
     return false;
 }
 
@@ -180,7 +192,7 @@ MdlRecord readV2000(LineReader& lines, MdlRecord record, std::string_view counts
     }
     if (lines.failed())
         return failed(record, lines);
-    record.separated = startsWith(line, "$$$$") || passData(lines);
+    record.separated = startsWith(line, "$$$$") || passData(lines, record);
     record.block += "M  END\n";
     return record;
 }
@@ -339,7 +351,7 @@ MdlRecord readV3000(LineReader& lines, MdlRecord record, const Model* model) {
     }
     if (lines.failed())
         return failed(record, lines);
-    record.separated = startsWith(line, "$$$$") || passData(lines);
+    record.separated = startsWith(line, "$$$$") || passData(lines, record);
     if (!counted)
         return refuse(record, "it has no V3000 counts line");
     if (atoms.size() != record.atoms || bonds.size() != record.bonds)

@@ -6,6 +6,7 @@
 // keep the memory of what they had built).
 #pragma once
 
+#include <limits>
 #include <string>
 
 #include "chem/FormatSupport.h"
@@ -21,6 +22,8 @@ struct MdlRecord {
     size_t atoms = 0, bonds = 0;
     // The record ended at a "$$$$" line (more records may follow).
     bool separated = false;
+    // Its MMFF94_ENERGY data item (kcal/mol), NaN when it has none.
+    double energy = std::numeric_limits<double>::quiet_NaN();
     // Status Ok, or the refusal: the reason, or the limit the counts pass.
     IO::ReadResult refusal;
 
