@@ -69,6 +69,10 @@ IO::ReadResult buildIn3D(const std::string& block, const Model& model, size_t fu
     const Parsed parsed = parseMolBlock(block);
     if (!parsed.molecule)
         return invalid(parsed.error);
+    // With its hydrogens over the limits: not worth embedding, as it could not be kept.
+    IO::ReadResult over;
+    if (overLimits(parsed.molecule->getNumAtoms(), parsed.molecule->getNumBonds(), model, over))
+        return over;
     Built built = build3D(parsed, model);
     if (!built.ok())
         return invalid(built.error);
