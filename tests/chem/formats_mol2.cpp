@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <GraphMol/FileParsers/FileParsers.h>
@@ -416,6 +417,50 @@ TEST(FormatsMol2, WrittenTypesMatchOpenBabels) {
                 type = "N.pl3";
             EXPECT_EQ(types[i], type) << "atom " << i + 1;
         }
+    }
+}
+
+// The SYBYL types of groups the fixtures lack, and the bond types written beside them; each
+// file reads back as its molecule.
+TEST(FormatsMol2, TypesOfCommonGroups) {
+    KV::Settings settings;
+    auto model = kvchem::programModel(settings);
+    struct Case {
+        const char* smiles;
+        std::multiset<std::string> heavy; // the types of the atoms other than hydrogen
+        const char* bondType;             // the end of a bond line, when not empty
+    } cases[] = {
+        {"CC#N", {"C.3", "C.1", "N.1"}, ""},
+        {"C=C=C", {"C.2", "C.1", "C.2"}, ""},
+        {"CC(N)=O", {"C.3", "C.2", "N.am", "O.2"}, " am  \n"},
+        {"NC(N)=[NH2+]", {"C.cat", "N.pl3", "N.pl3", "N.pl3"}, ""},
+        {"Nc1ccccc1", {"N.pl3", "C.ar", "C.ar", "C.ar", "C.ar", "C.ar", "C.ar"}, " ar  \n"},
+        {"CNC", {"C.3", "N.3", "C.3"}, ""},
+        {"CN=C", {"C.3", "N.2", "C.2"}, " 2   \n"},
+        {"CS(C)=O", {"C.3", "S.O", "C.3", "O.2"}, ""},
+        {"CS(C)(=O)=O", {"C.3", "S.O2", "C.3", "O.2", "O.2"}, ""},
+        {"CSC", {"C.3", "S.3", "C.3"}, ""},
+        {"COP(=O)([O-])[O-]", {"C.3", "O.3", "P.3", "O.co2", "O.co2", "O.co2"}, ""},
+        {"C[O-]", {"C.3", "O.3"}, ""},
+        {"ICC(F)(F)Cl", {"I", "C.3", "C.3", "F", "F", "Cl"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        KV::Chem::Built built = KV::Chem::smilesTo3D(c.smiles, *model);
+        ASSERT_TRUE(built.ok()) << built.error;
+        std::multiset<std::string> heavy;
+        const std::vector<std::string> types = KV::Chem::sybylTypes(built.fragment);
+        for (size_t i = 0; i < types.size(); ++i)
+            if (built.fragment.first[i]->element->name != "H")
+                heavy.insert(types[i]);
+        EXPECT_EQ(heavy, c.heavy);
+        const std::string text = writeText(built.fragment);
+        if (*c.bondType) {
+            EXPECT_NE(text.find(c.bondType), std::string::npos) << text;
+        }
+        KV::IO::ReadResult back = readText(text, *model);
+        ASSERT_TRUE(back.ok()) << back.error;
+        EXPECT_EQ(smilesOf(back.fragment), kvchem::canonicalSmiles(c.smiles)) << text;
     }
 }
 
