@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <tuple>
 #include <unordered_map>
 
 #include <GraphMol/FileParsers/FileParsers.h>
@@ -225,6 +226,22 @@ IO::ReadResult readMdlStream(std::istream& in, const Model& model) {
 // The MDL valence field: written only where a reader would otherwise add implicit hydrogens,
 // that is where the bond orders do not add up to one of the element's usual valences. Every
 // hydrogen of the molecule is an atom of its own.
+// Whether a reader would give an atom of this element and charge, whose bond orders add up to
+// `sum`, hydrogens of its own.
+bool addsHydrogens(const std::string& symbol, int32_t charge, int sum) {
+    try {
+        RDKit::RWMol probe;
+        auto* atom = new RDKit::Atom(RDKit::PeriodicTable::getTable()->getAtomicNumber(symbol));
+        atom->setFormalCharge(int(charge));
+        atom->setNumExplicitHs(unsigned(sum));
+        probe.addAtom(atom, false, true);
+        probe.updatePropertyCache(false);
+        return atom->getNumImplicitHs() > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 std::vector<int> valenceFields(const Indexed& m) {
     std::vector<int> sums(m.atoms.size(), 0);
     for (size_t k = 0; k < m.ends.size(); ++k) {
@@ -236,6 +253,7 @@ std::vector<int> valenceFields(const Indexed& m) {
     // By symbol and charge: a charged atom has the valences of the element with as many
     // electrons (N+ those of carbon, O- those of fluorine), as readers count them.
     std::map<std::pair<std::string, int32_t>, std::vector<int>> valences;
+    std::map<std::tuple<std::string, int32_t, int>, bool> implicit;
     for (size_t i = 0; i < m.atoms.size(); ++i) {
         const int32_t charge = m.atoms[i]->charge;
         auto it = valences.find({m.symbols[i], charge});
@@ -254,7 +272,13 @@ std::vector<int> valenceFields(const Indexed& m) {
             std::find(list.begin(), list.end(), sums[i]) != list.end() ||
             (!list.empty() && list.front() == -1) ||
             std::all_of(list.begin(), list.end(), [&](int v) { return v < sums[i]; });
-        if (!usual)
+        // Elements whose charged valences follow other rules (aluminium, boron) are asked of
+        // RDKit, which reads the file the way other programs do.
+        const std::tuple<std::string, int32_t, int> key{m.symbols[i], charge, sums[i]};
+        auto added = implicit.find(key);
+        if (added == implicit.end())
+            added = implicit.emplace(key, addsHydrogens(m.symbols[i], charge, sums[i])).first;
+        if (!usual || added->second)
             fields[i] = sums[i] == 0 ? 15 : sums[i];
     }
     return fields;

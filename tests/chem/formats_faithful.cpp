@@ -168,6 +168,34 @@ TEST(FormatsFaithful, MdlPropertiesKorvaneKeepsAreReadTheOthersPassedOver) {
     }
 }
 
+// An SD file Korvane writes reads back as the same atoms, also for charged atoms of elements
+// whose valences readers count by other rules (aluminium, boron): no hydrogen is added.
+TEST(FormatsFaithful, ChargedAtomsWrittenReadBackWithoutAddedHydrogens) {
+    KV::Settings settings;
+    auto model = kvchem::programModel(settings);
+    struct Case {
+        int number, charge, hydrogens;
+    } cases[] = {{13, 4, 1}, {13, 1, 1}, {13, 2, 0}, {5, 3, 1}, {5, -2, 2}, {6, 0, 2}, {7, 1, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.number) + " " + std::to_string(c.charge));
+        KV::Fragment f;
+        f.first.push_back(KV::Atom::create(model->elementByNumber(c.number), {0, 0, 0}));
+        f.first[0]->charge = c.charge;
+        for (int h = 0; h < c.hydrogens; ++h) {
+            glm::vec3 at(0.0f);
+            at[h % 3] = h < 3 ? 1.5f : -1.5f;
+            f.first.push_back(KV::Atom::create(model->elementByNumber(1), at));
+            f.second.push_back(KV::Bond::create(f.first[0], f.first.back()));
+        }
+        std::ostringstream out;
+        ASSERT_EQ(KV::IO::writeMolecule(out, *KV::IO::formatById("sdf"), f, {}), "");
+        const KV::IO::ReadResult back = readText("sdf", out.str(), *model);
+        ASSERT_TRUE(back.ok()) << back.error;
+        EXPECT_EQ(back.fragment.first.size(), f.first.size()) << out.str();
+        EXPECT_EQ(back.fragment.first[0]->charge, c.charge);
+    }
+}
+
 // Lines beyond an XYZ frame's atom count are not dropped quietly; whole further frames are
 // counted.
 TEST(FormatsFaithful, XyzLinesBeyondTheAtomCountAreSaid) {
