@@ -1,12 +1,19 @@
 #include "ui/ControlsWindow.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <wx/frame.h>
+#include <wx/settings.h>
 
 #include "ui/Actions.h"
 #include "ui/ElementsWindow.h"
 #include "ui/ToolWindowLayout.h"
+
+namespace {
+// The mouse controls, the long-standing keys and the charge keys.
+constexpr int ROWS_IN_VIEW = 14;
+} // namespace
 
 ControlsWindow::ControlsWindow(wxWindow* parent, int id, const wxString& title)
     : wxMiniFrame(parent, id, title, wxDefaultPosition, wxDefaultSize,
@@ -24,5 +31,16 @@ ControlsWindow::ControlsWindow(wxWindow* parent, int id, const wxString& title)
         grid->SetCellValue(static_cast<int>(i), 1, wxString::FromUTF8(controls[i].control));
     }
     grid->AutoSize();
+    // The long-standing rows stay in view; the long list of keys below them scrolls, so the
+    // window never reaches past the drawing area.
+    const int shown = std::min(grid->GetNumberRows(), ROWS_IN_VIEW);
+    if (shown < grid->GetNumberRows()) {
+        int height = 0;
+        for (int row = 0; row < shown; ++row) {
+            height += grid->GetRowSize(row);
+        }
+        const wxSize full = grid->GetSize();
+        grid->SetSize(full.x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, grid), height);
+    }
     fitToolWindow(this);
 }

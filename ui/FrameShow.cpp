@@ -15,6 +15,7 @@ void Frame::OnShow(wxShowEvent& event) {
     }
     firstShow = false;
 
+    bool firstStart = false;
     wxConfigBase* config = wxConfigBase::Get();
     wxMenuBar* bar = GetMenuBar();
     const wxString windowsTitle = wxString::FromUTF8(LABEL_MENU_WINDOWS);
@@ -30,7 +31,7 @@ void Frame::OnShow(wxShowEvent& event) {
                 showWindow(id, true);
             }
         }
-        CallAfter(&Frame::askAboutTutorial);
+        firstStart = true;
     } else {
         config->SetPath(SETTING_WINDOWS);
         std::vector<wxString> labels;
@@ -49,12 +50,18 @@ void Frame::OnShow(wxShowEvent& event) {
         }
     }
 
-    // Once the window is on screen: the molecule a session that did not end normally left
-    // behind is offered back first; then the file is loaded, outside the undo history, unless
-    // a recovered molecule took its place.
+    // Once the window is on screen, one question after the other: the molecule a session that
+    // did not end normally left behind is offered back, the tutorial is offered on the very
+    // first start, then the file named on the command line is loaded, outside the undo
+    // history, unless a recovered molecule took its place.
     const std::string file = fileToLoad;
-    CallAfter([this, file] {
+    CallAfter([this, file, firstStart] {
         const bool recovered = recovery && recovery->offer();
+        // A question brings the main window to the front, above the tool windows.
+        raiseToolWindows();
+        if (firstStart) {
+            askAboutTutorial();
+        }
         if (file.empty()) {
             return;
         }
