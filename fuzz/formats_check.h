@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
@@ -12,7 +13,6 @@
 
 #include "io/Registry.h"
 #include "scratch.h"
-
 
 namespace kvfuzz {
 
@@ -55,6 +55,10 @@ inline void runFormat(const char* id, const uint8_t* data, size_t size) {
         return; // coordinates too large for the format, for instance
     std::istringstream again(out.str());
     KV::IO::ReadResult back = KV::IO::readMolecule(again, *KV::IO::formatById("sdf"), *model);
+    if (!back.ok() || back.fragment.first.size() != r.fragment.first.size() ||
+        back.fragment.second.size() != r.fragment.second.size())
+        std::fprintf(stderr, "The SD file written:\n%s\nRead back: %s%s\n", out.str().c_str(),
+                     back.error.c_str(), back.notesText().c_str());
     expect(back.ok(), "written file does not read back");
     expect(back.fragment.first.size() == r.fragment.first.size(), "atoms changed on the way");
     expect(back.fragment.second.size() == r.fragment.second.size(), "bonds changed on the way");
