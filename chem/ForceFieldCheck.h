@@ -10,7 +10,8 @@ class ROMol;
 
 namespace KV::Chem {
 
-// True when the molecule's Kekulé form has valences the periodic table permits.
+// True when the molecule's bonds are single, double, triple or aromatic and its Kekulé form has
+// valences the periodic table permits.
 bool forceFieldCanBuild(const RDKit::ROMol& molecule);
 
 } // namespace KV::Chem

@@ -124,13 +124,16 @@ TEST(FormatsFaithful, FailedReadsKeepNoMemory) {
 TEST(FormatsFaithful, MoleculesNoForceFieldCanBuildKeepNoMemory) {
     KV::Settings settings;
     auto model = kvchem::programModel(settings);
-    const std::string smiles = "c1$ccccc1";
-    const KV::Chem::Built first = KV::Chem::smilesTo3D(smiles, *model);
-    EXPECT_TRUE(first.ok() || !first.error.empty());
-    const size_t before = mallinfo2().uordblks;
-    for (int i = 0; i < 30; ++i)
-        (void)KV::Chem::smilesTo3D(smiles, *model);
-    EXPECT_LT(mallinfo2().uordblks, before + 64 * 1024) << "bytes kept by 30 builds";
+    // A quadruple bond in an aromatic ring; a bond of any order.
+    for (const std::string smiles : {"c1$ccccc1", "I~IC"}) {
+        SCOPED_TRACE(smiles);
+        const KV::Chem::Built first = KV::Chem::smilesTo3D(smiles, *model);
+        EXPECT_TRUE(first.ok() || !first.error.empty());
+        const size_t before = mallinfo2().uordblks;
+        for (int i = 0; i < 100; ++i)
+            (void)KV::Chem::smilesTo3D(smiles, *model);
+        EXPECT_LT(mallinfo2().uordblks, before + 16 * 1024) << "bytes kept by 100 builds";
+    }
 }
 
 // What Korvane does not keep (aliases, atom lists, groups, collections) is passed over; charges
