@@ -18,6 +18,8 @@ struct SphereData {
     bool selected;
     // The atom's formal charge, shown as a label beside it when not 0.
     int32_t charge = 0;
+    // Fixed in place by a constraint: marked beside it.
+    bool fixed = false;
 };
 
 struct CylinderData {

@@ -1,10 +1,12 @@
 // The molecule as the renderer sees it: spheres, cylinders and the selection outline.
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include <glm/geometric.hpp>
 
 #include "AtomColours.h"
+#include "Constraints.h"
 #include "Model.h"
 
 namespace KV {
@@ -67,6 +69,10 @@ std::vector<SphereData> spheresOf(const Model& m, MolModel model) {
                                     ? m.findElementByName("H")
                                     : nullptr;
     const std::shared_ptr<const AtomColourMap> colours = atomColours(m);
+    // Under the model's lock, as the shaping step reads them.
+    const Constraints& constraints = constraintsOf(m);
+    const std::unordered_set<const Atom*> pinned =
+        constraints.hasFixedAtoms() ? constraints.fixedAtoms() : std::unordered_set<const Atom*>();
     std::vector<SphereData> spheres;
     spheres.reserve(m.atoms.size());
     for (const AtomPtr& atom : m.atoms) {
@@ -83,8 +89,8 @@ std::vector<SphereData> spheresOf(const Model& m, MolModel model) {
             if (hydrogen && atom->element == hydrogen)
                 radius *= 0.75f;
         }
-        spheres.push_back(
-            {atom->position, color, radius, m.selection.contains(atom), atom->charge});
+        spheres.push_back({atom->position, color, radius, m.selection.contains(atom), atom->charge,
+                           !pinned.empty() && pinned.count(atom.get()) > 0});
     }
     return spheres;
 }

@@ -1,4 +1,5 @@
-// Charge labels: their text and the small bitmap font they are drawn with, built on the CPU.
+// Atom labels (formal charges, and a mark on atoms fixed in place): their text and the small
+// bitmap font they are drawn with, built on the CPU.
 #pragma once
 
 #include <cstdint>
@@ -6,10 +7,12 @@
 #include <vector>
 
 // The characters the font has, in atlas order.
-inline constexpr char GLYPHS[] = "0123456789+-";
+inline constexpr char GLYPHS[] = "0123456789+-*";
 inline constexpr uint32_t GLYPH_COUNT = sizeof(GLYPHS) - 1;
-// Most characters a label has: two digits and the sign.
-inline constexpr uint32_t MAX_LABEL_CHARS = 3;
+// Most characters a label has: two digits, the sign and the fixed mark.
+inline constexpr uint32_t MAX_LABEL_CHARS = 4;
+// The mark of an atom fixed in place, after its charge.
+inline constexpr char FIXED_MARK = '*';
 
 // How a formal charge is written beside its atom: "" for none, "+" and "-" for one, else the
 // size then the sign ("2+", "3-"). Sizes beyond two digits are written as 99.

@@ -142,13 +142,14 @@ void FrameData::update(const KV::Geometry& geometry, const Capacities& capacitie
     for (uint32_t i = 0; i < np; ++i)
         polyVertices[i] = {glm::vec3(outline[i], 0.0f), normal, glm::vec2(0.0f)};
 
-    // Labels of the drawn spheres that carry a charge; none costs nothing but the look.
+    // Labels of the drawn spheres that carry a charge or are fixed in place; none costs nothing
+    // but the look.
     labels.clear();
     for (uint32_t i = 0; i < ns; ++i) {
         const KV::SphereData& s = spheres[i];
-        if (s.charge == 0)
+        if (s.charge == 0 && !s.fixed)
             continue;
-        const std::string text = chargeText(s.charge);
+        const std::string text = chargeText(s.charge) + (s.fixed ? std::string(1, FIXED_MARK) : "");
         if (labels.size() + text.size() > capacities.labelChars())
             break;
         for (size_t k = 0; k < text.size(); ++k)

@@ -1,4 +1,4 @@
-// The charge labels' text and their built-in 5 x 7 bitmap font.
+// The atom labels' text and their built-in 5 x 7 bitmap font.
 #include "render/Glyphs.h"
 
 #include <algorithm>
@@ -93,6 +93,13 @@ constexpr std::array<const char*, GLYPH_COUNT> FONT = {
     "....."
     "....."
     ".....", // -
+    "....."
+    "#.#.#"
+    ".###."
+    "#####"
+    ".###."
+    "#.#.#"
+    ".....", // * (an atom fixed in place)
 };
 
 } // namespace

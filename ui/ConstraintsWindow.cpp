@@ -133,6 +133,9 @@ void ConstraintsWindow::refresh() {
     if (chosen != wxNOT_FOUND && chosen < int(rows.size()))
         list->SetSelection(chosen);
     removeAllButton->Enable(!rows.empty());
+    // Fixed atoms are marked in the view.
+    if (frame.canvas)
+        frame.canvas->Refresh(false);
 }
 
 std::string ConstraintsWindow::fixSelected() {

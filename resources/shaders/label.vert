@@ -1,5 +1,5 @@
 #version 450
-// One character of a charge label: a cell facing the viewer at the upper right of its atom, in
+// One character of an atom label: a cell facing the viewer at the upper right of its atom, in
 // front of the atom's surface, sized by the atom. Six vertices a character, no vertex buffer.
 
 layout(binding = 0) uniform UniformBlock {
@@ -16,7 +16,7 @@ layout(location = 3) in uint inGlyph;
 layout(location = 0) out vec2 fragTexCoord;
 
 // Must match the glyph atlas: GLYPH_COUNT cells side by side, each 7 x 9 font pixels.
-const float GLYPH_COUNT = 12.0;
+const float GLYPH_COUNT = 13.0;
 const float CELL_ASPECT = 7.0 / 9.0;
 // Cell height, and the label's lower left corner, in atom radii; atoms drawn smaller than
 // MIN_RADIUS get the label of an atom of that radius, so that it stays legible.

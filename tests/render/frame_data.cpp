@@ -355,6 +355,25 @@ TEST_F(FrameDataUpdate, ChargedSpheresGetOneLabelCharacterAPlace) {
     EXPECT_EQ(frame.labelDraw.instanceCount, 0u);
 }
 
+// An atom fixed in place carries a mark after its charge, or alone.
+TEST_F(FrameDataUpdate, FixedAtomsAreMarked) {
+    KV::SphereData plain = sphere({0, 0, 0}, {1, 1, 1}, 1.0f);
+    KV::SphereData fixed = sphere({1, 2, 3}, {1, 1, 1}, 0.5f);
+    fixed.fixed = true;
+    KV::SphereData both = sphere({4, 5, 6}, {1, 1, 1}, 0.7f);
+    both.fixed = true;
+    both.charge = 2;
+    geometry.setSpheres({plain, fixed, both});
+    update();
+    std::string text;
+    for (const auto& label : frame.labels)
+        text += GLYPHS[label.glyph];
+    EXPECT_EQ(text, "*2+*");
+    EXPECT_EQ(frame.labels[0].center, glm::vec3(1, 2, 3));
+    EXPECT_EQ(frame.labels[3].cell, 2.0f);
+    EXPECT_LE(frame.labels.size(), Capacities::from(geometry).labelChars());
+}
+
 TEST_F(FrameDataUpdate, RevisionMovesOnlyWhenWhatIsDrawnChanges) {
     EXPECT_EQ(frame.revision, 0u);
     update();

@@ -127,6 +127,22 @@ TEST_F(ConstraintsTest, ShapingLeavesFixedAtomsInPlace) {
     EXPECT_NE(a[1]->position, pulled);
 }
 
+// The view marks fixed atoms, and only while they are fixed.
+TEST_F(ConstraintsTest, FixedAtomsAreMarkedForTheView) {
+    auto marked = [&] {
+        std::vector<bool> out;
+        for (const KV::SphereData& s : model->getSphereData())
+            out.push_back(s.fixed);
+        return out;
+    };
+    EXPECT_EQ(marked(), (std::vector<bool>{false, false, false, false}));
+    ASSERT_EQ(constraints.add(*model, {{a[2]}, 0}), "");
+    ASSERT_EQ(constraints.add(*model, {{a[0], a[1]}, 1.5}), "");
+    EXPECT_EQ(marked(), (std::vector<bool>{false, false, true, false}));
+    ASSERT_TRUE(constraints.remove(*model, 0));
+    EXPECT_EQ(marked(), (std::vector<bool>{false, false, false, false}));
+}
+
 TEST_F(ConstraintsTest, KeptInTheFileAfterTheMolecule) {
     ASSERT_EQ(constraints.add(*model, {{a[2]}, 0}), "");
     ASSERT_EQ(constraints.add(*model, {{a[0], a[1]}, 1.54}), "");
