@@ -11,6 +11,8 @@
 #include "gui/support/GuiTest.h"
 #include "interaction/Commands.h"
 #include "ui/Actions.h"
+#include "ui/ConstraintsWindow.h"
+#include "ui/CoordinateEditor.h"
 #include "ui/SetGeometryDialog.h"
 
 using namespace kvtest;
@@ -108,10 +110,11 @@ TEST_F(FrameCharges, ChargeItemsFollowTheEditMenusLongStandingItems) {
     EXPECT_EQ(
         std::vector<int>(ids.begin(), ids.begin() + 6),
         (std::vector<int>{wxID_UNDO, wxID_REDO, wxID_CUT, wxID_COPY, wxID_PASTE, ID_EDIT_DELETE}));
-    // After them and the chemistry items, before the geometry item that came later.
-    EXPECT_EQ(std::vector<int>(ids.end() - 3, ids.end()),
-              (std::vector<int>{ID_EDIT_CHARGE_UP, ID_EDIT_CHARGE_DOWN,
-                                SetGeometryDialog::ID_EDIT_SET_GEOMETRY}));
+    // After them and the chemistry items, before the geometry items that came later.
+    EXPECT_EQ(std::vector<int>(ids.end() - 5, ids.end()),
+              (std::vector<int>{
+                  ID_EDIT_CHARGE_UP, ID_EDIT_CHARGE_DOWN, SetGeometryDialog::ID_EDIT_SET_GEOMETRY,
+                  CoordinateEditor::ID_EDIT_COORDINATES, ConstraintsWindow::ID_EDIT_CONSTRAINTS}));
     EXPECT_EQ(menuLabel(ID_EDIT_CHARGE_UP), "Increase Charge\t]");
     EXPECT_EQ(menuLabel(ID_EDIT_CHARGE_DOWN), "Decrease Charge\t[");
 }
