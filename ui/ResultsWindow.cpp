@@ -288,6 +288,14 @@ void ResultsWindow::show(Frame& frame, std::shared_ptr<const KV::QC::Result> res
     auto* window = new ResultsWindow(frame, std::move(result));
     window->Show();
     raiseToolWindow(window);
+    // The molecule stays in sight: framed in what the tool windows and this one leave free of
+    // the drawing, however little that is.
+    if (frame.canvas) {
+        std::map<int, wxWindow*> covers = frame.windows;
+        covers.emplace(wxID_ANY, window);
+        frame.canvas->fitView(visibleCanvasArea(frame.canvas, covers, 0.05));
+        frame.canvas->Refresh(false);
+    }
 }
 
 ResultsWindow::ResultsWindow(Frame& frame_, std::shared_ptr<const KV::QC::Result> result)

@@ -32,7 +32,7 @@ void raiseToolWindow(wxTopLevelWindow* window) {
 #endif
 }
 
-wxRect uncoveredArea(const wxRect& canvas, const std::vector<wxRect>& covers) {
+wxRect uncoveredArea(const wxRect& canvas, const std::vector<wxRect>& covers, double leastShare) {
     std::vector<wxRect> over;
     for (const wxRect& cover : covers)
         if (cover.Intersects(canvas))
@@ -68,10 +68,11 @@ wxRect uncoveredArea(const wxRect& canvas, const std::vector<wxRect>& covers) {
                     }
                 }
     const long whole = long(canvas.GetWidth()) * long(canvas.GetHeight());
-    return 4 * bestArea < whole ? canvas : best;
+    return double(bestArea) < leastShare * double(whole) ? canvas : best;
 }
 
-wxRect visibleCanvasArea(wxWindow* canvas, const std::map<int, wxWindow*>& toolWindows) {
+wxRect visibleCanvasArea(wxWindow* canvas, const std::map<int, wxWindow*>& toolWindows,
+                         double leastShare) {
     const wxRect client(wxPoint(0, 0), canvas->GetClientSize());
     const wxPoint origin = canvas->ClientToScreen(wxPoint(0, 0));
     std::vector<wxRect> covers;
@@ -81,5 +82,5 @@ wxRect visibleCanvasArea(wxWindow* canvas, const std::map<int, wxWindow*>& toolW
             r.Offset(-origin.x, -origin.y);
             covers.push_back(r);
         }
-    return uncoveredArea(client, covers);
+    return uncoveredArea(client, covers, leastShare);
 }

@@ -19,9 +19,11 @@ void fitToolWindow(wxTopLevelWindow* window);
 void raiseToolWindow(wxTopLevelWindow* window);
 
 // The largest upright part of `canvas` that none of `covers` overlaps (all in one coordinate
-// system): `canvas` itself when nothing overlaps it, or when what is left is less than a quarter
-// of it, too little to frame a molecule in.
-wxRect uncoveredArea(const wxRect& canvas, const std::vector<wxRect>& covers);
+// system): `canvas` itself when nothing overlaps it, or when what is left is less than
+// `leastShare` of it (a quarter unless said), too little to frame a molecule in.
+wxRect uncoveredArea(const wxRect& canvas, const std::vector<wxRect>& covers,
+                     double leastShare = 0.25);
 
 // The part of the canvas, relative to it, that none of the shown tool windows covers.
-wxRect visibleCanvasArea(wxWindow* canvas, const std::map<int, wxWindow*>& toolWindows);
+wxRect visibleCanvasArea(wxWindow* canvas, const std::map<int, wxWindow*>& toolWindows,
+                         double leastShare = 0.25);
