@@ -127,6 +127,16 @@ bool relaxFirstOrder(ForceFields::ForceField& ff, const std::atomic<bool>* stop)
 
 // Relaxes the molecule's conformer with MMFF94, or UFF when MMFF94 lacks parameters; a molecule
 // neither covers keeps its embedded geometry. Returns false when stopped.
+// Energy and forces where the atoms stand are numbers: the quasi-Newton minimiser throws part way
+// on the others and keeps the memory it had taken.
+bool finiteHere(ForceFields::ForceField& ff) {
+    if (!std::isfinite(ff.calcEnergy()))
+        return false;
+    std::vector<double> gradient(3 * ff.positions().size(), 0.0);
+    ff.calcGrad(gradient.data());
+    return std::all_of(gradient.begin(), gradient.end(), [](double g) { return std::isfinite(g); });
+}
+
 bool relax(RDKit::RWMol& mol, const std::atomic<bool>* stop, unsigned iterations) {
     if (!forceFieldCanBuild(mol))
         return true;
@@ -150,6 +160,8 @@ bool relax(RDKit::RWMol& mol, const std::atomic<bool>* stop, unsigned iterations
         if (stop && stop->load())
             return false;
         round = std::min(round, iterations - done);
+        if (!finiteHere(*ff))
+            break;
         const Clock::time_point start = Clock::now();
         if (ff->minimize(round) == 0)
             break;
