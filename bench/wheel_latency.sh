@@ -3,7 +3,8 @@
 # median of three, in seconds. Runs on the display given (an Xvfb of its own is best).
 #   bench/wheel_latency.sh NAME COMMAND [ARGS...]
 # with DISPLAY set; NAME labels the output line. The program is started with its arguments, its
-# window waited for (up to 120 s) and then given time to settle, and ended afterwards.
+# window waited for (up to 120 s), sized WINDOW_WIDTH x WINDOW_HEIGHT (1200 x 800 unless set), given
+# time to settle, and ended afterwards.
 # A structure of many atoms for it: bench/wheel_latency.sh --tile IN.pdb TIMES OUT.pdb writes IN
 # repeated TIMES times side by side (chains renamed, serial numbers renewed).
 set -euo pipefail
@@ -33,16 +34,30 @@ shift
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
 
+# The program's largest window is its main one (tool windows are smaller).
+largest() {
+  local best= area=0 w
+  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
+    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null || echo WIDTH=0 HEIGHT=0)"
+    if [ $((WIDTH * HEIGHT)) -gt "$area" ]; then area=$((WIDTH * HEIGHT)); best=$w; fi
+  done
+  echo "$best"
+}
 window=
 for _ in $(seq 1 240); do
-  window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tail -n 1 || true)
+  window=$(largest)
   [ -n "$window" ] && break
   sleep 0.5
 done
+sleep 3
+window=$(largest)
 if [ -z "$window" ]; then
   echo "$name: no window appeared" >&2
   exit 1
 fi
+
+# The same size for every program measured.
+xdotool windowsize "$window" "${WINDOW_WIDTH:-1200}" "${WINDOW_HEIGHT:-800}" 2>/dev/null || true
 
 shot() { import -window "$window" -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
 
@@ -56,16 +71,18 @@ for _ in $(seq 1 60); do
 done
 
 eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT / 2))
+# A real pointer over the middle of the window: toolkits ignore sent events.
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
 sleep 0.5
 
 times=()
 for run in 1 2 3; do
   before=$(shot)
   start=$(date +%s.%N)
-  # Zoom in on the first two runs, out on the third, so the picture changes each time.
-  if [ "$run" -lt 3 ]; then button=4; else button=5; fi
-  xdotool click --window "$window" "$button"
+  # One way, back, and the first way again, so that the picture changes each time even when a
+  # fitted view starts at the zoom-out bound.
+  if [ "$run" -eq 2 ]; then button=4; else button=5; fi
+  xdotool click "$button"
   for _ in $(seq 1 600); do
     [ "$(shot)" != "$before" ] && break
   done
