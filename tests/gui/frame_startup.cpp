@@ -61,7 +61,7 @@ TEST_F(FrameTest, StartsEmptyWithReadyStatusAndModelSummary) {
 
 TEST_F(FrameTest, MenuBarFollowsTheTable) {
     wxMenuBar* bar = f->GetMenuBar();
-    // The specified menus keep their places; Calculate comes after them.
+    // The long-standing menus keep their places; Calculate comes after them.
     const std::vector<std::string> titles = {"File",  "Edit",    "Select", "View",
                                              "Tools", "Windows", "Help",   "Calculate"};
     ASSERT_EQ(bar->GetMenuCount(), titles.size());
@@ -159,7 +159,7 @@ TEST_F(FrameTest, ToolBarHoldsTheTenToolsInOrder) {
         {ID_SELECT_FREEFORM, "Free-form", wxITEM_CHECK, "Free-form", "Free-form selection"},
         {ID_WINDOW_ELEMENTS, "Elements", wxITEM_CHECK, "Elements", "Open the elements window"},
         {ID_TOOL_SHAPING, "Shaping", wxITEM_CHECK, "Shaping", "Start or stop shaping"},
-        // Beyond the ten specified tools.
+        // Beyond the ten long-standing tools.
         {ID_TOOL_CLEANUP, "Clean up", wxITEM_CHECK, "Clean up",
          "Minimise the energy with a force field; start or stop"},
     };
