@@ -23,8 +23,9 @@ std::string trimmed(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-// The whole word as a number; from_chars reads the same whatever the locale says.
-std::optional<double> readNumber(const std::string& word) {
+// The whole word as a number, a leading "+" allowed; from_chars reads the same whatever the
+// locale says.
+template <typename Number> std::optional<Number> readWhole(const std::string& word) {
     const char* begin = word.data();
     const char* end = begin + word.size();
     if (begin != end && *begin == '+') {
@@ -34,9 +35,16 @@ std::optional<double> readNumber(const std::string& word) {
     }
     if (begin == end || *begin == '+')
         return std::nullopt;
-    double value = 0;
+    Number value = 0;
     const auto [stop, error] = std::from_chars(begin, end, value);
-    if (error != std::errc() || stop != end || !std::isfinite(value))
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> readNumber(const std::string& word) {
+    const std::optional<double> value = readWhole<double>(word);
+    if (!value || !std::isfinite(*value))
         return std::nullopt;
     return value;
 }
@@ -99,21 +107,7 @@ std::optional<float> readCoordinate(const std::string& text) {
 }
 
 std::optional<int> readCharge(const std::string& text) {
-    const std::string word = trimmed(text);
-    const char* begin = word.data();
-    const char* end = begin + word.size();
-    if (begin != end && *begin == '+') {
-        ++begin;
-        if (begin != end && *begin == '-')
-            return std::nullopt;
-    }
-    if (begin == end || *begin == '+')
-        return std::nullopt;
-    int value = 0;
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    if (error != std::errc() || stop != end)
-        return std::nullopt;
-    return value;
+    return readWhole<int>(trimmed(text));
 }
 
 CoordinateBlock readCoordinateBlock(const std::string& text,
